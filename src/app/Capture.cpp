@@ -1,0 +1,65 @@
+#include "Capture.h"
+
+#include <memory>
+
+#include "capture/CaptureName.h"
+#include "rtl/Exceptions.h"
+#include "vcl/Classes.h"
+#include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
+
+using namespace vcl;
+
+namespace {
+
+// The capture image follows the screen: a bitmap of another size would scale or cut the picture.
+void FitToScreen(TImage& image, int width, int height) {
+  image.Width = width;
+  image.Height = height;
+  const TBitmap* bitmap = image.Picture.Bitmap();
+  if (bitmap && (bitmap->Width() != width || bitmap->Height() != height)) image.Picture.Clear();
+}
+
+void CopyScreen(TImage& image, int width, int height) {
+  TWindowDC screenDC(nullptr);
+  TCanvas screen(screenDC.Get());
+  const TRect source = Rect(0, 0, width, height);
+  const TRect dest = Rect(0, 0, image.Width, image.Height);
+  TCanvas& canvas = image.Canvas();
+  if (!canvas.CopyRect(dest, screen, source))
+    throw rtl::EInvalidOperation(u"Не удалось скопировать изображение экрана: " + SysErrorMessage(GetLastError()));
+}
+
+std::unique_ptr<TFileStream> CreateCaptureFile(const std::u16string& name, std::u16string& created) {
+  std::unique_ptr<TFileStream> file;
+  const auto taken = capture::CreateUnderFreeName(name, [&](const std::u16string& candidate) {
+    file = TFileStream::CreateIfAbsent(candidate);
+    return file != nullptr;
+  });
+  if (!taken) RaiseFCreateError(capture::NumberedFileName(name, capture::MaxNumberedNames), ERROR_FILE_EXISTS);
+  created = *taken;
+  return file;
+}
+
+}  // namespace
+
+void CaptureScreenToFile(TImage& image, const std::function<void(const std::u16string&)>& keepName) {
+  const rtl::TMoment moment = Now();
+  const std::u16string name = capture::CaptureFileName(moment, FormatSettings());
+
+  const int width = Screen->Width();
+  const int height = Screen->Height();
+  FitToScreen(image, width, height);
+  CopyScreen(image, width, height);
+
+  keepName(name);
+  std::u16string created;
+  std::unique_ptr<TFileStream> file = CreateCaptureFile(name, created);
+  if (created != name) keepName(created);
+  try {
+    image.Picture.SaveToStream(*file);
+  } catch (...) {
+    file->Discard();
+    throw;
+  }
+}

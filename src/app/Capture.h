@@ -1,0 +1,16 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "vcl/ExtCtrls.h"
+
+// One picture of the primary monitor into a new bitmap file in the current folder: every step of
+// the main window's capture routine but showing the window again.
+//
+// `image` is the capture image: its picture keeps the capture bitmap from one capture to the next,
+// made anew only when the screen's size has changed. `keepName` receives the name of the file as
+// soon as it is known, so that a failed save still tells which name it was for. A name that is
+// taken already gets a number, so no file is ever replaced; a file that could not be written
+// completely is removed before the error leaves.
+void CaptureScreenToFile(vcl::TImage& image, const std::function<void(const std::u16string&)>& keepName);

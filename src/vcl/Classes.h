@@ -1,0 +1,42 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "rtl/Stream.h"
+#include "vcl/Handles.h"
+
+namespace vcl {
+
+enum class TFileMode {
+  Create,     // create, or empty an existing file
+  CreateNew,  // create; a file of that name is never touched
+};
+
+// A file opened for writing, not shared with anyone while it is open.
+class TFileStream : public rtl::TStream {
+public:
+  // Raises EFCreateError "Cannot create file "<full path>". <system text>" when the file cannot be
+  // created (with CreateNew, also when it exists).
+  TFileStream(std::u16string fileName, TFileMode mode);
+  // CreateNew that answers nullptr when a file of that name exists and raises for anything else.
+  static std::unique_ptr<TFileStream> CreateIfAbsent(const std::u16string& fileName);
+
+  std::size_t Write(const void* buffer, std::size_t count) override;
+  const std::u16string& FileName() const noexcept { return fileName_; }
+  // Closes the file and deletes it: for a write that could not be completed.
+  void Discard() noexcept;
+
+private:
+  struct TOpened {};
+  TFileStream(std::u16string fileName, TFileHandle handle, TOpened);
+
+  std::u16string fileName_;
+  TFileHandle handle_;
+};
+
+[[noreturn]] void RaiseFCreateError(const std::u16string& fileName, DWORD code);
+
+}  // namespace vcl

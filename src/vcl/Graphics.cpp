@@ -1,0 +1,120 @@
+#include "Graphics.h"
+
+#include <cstring>
+#include <vector>
+
+#include "capture/BitmapFile.h"
+#include "rtl/Exceptions.h"
+#include "vcl/Classes.h"
+#include "vcl/SysUtils.h"
+
+namespace vcl {
+
+void RaiseOutOfResources() {
+  const DWORD code = GetLastError();
+  std::u16string text = code != 0 ? SysErrorMessage(code) : std::u16string();
+  throw rtl::EOutOfResources(text.empty() ? std::u16string(rtl::messages::OutOfResources) : text);
+}
+
+bool TCanvas::CopyRect(const TRect& dest, const TCanvas& canvas, const TRect& source) {
+  if (!handle_ || !canvas.handle_) throw rtl::EInvalidOperation(rtl::messages::CanvasNoDrawing);
+  return StretchBlt(handle_, dest.Left, dest.Top, dest.Width(), dest.Height(), canvas.handle_, source.Left, source.Top,
+                    source.Width(), source.Height(), CopyMode) != FALSE;
+}
+
+TBitmap::TBitmap(int width, int height) : width_(width), height_(height), bitCount_(0) {
+  TWindowDC screen(nullptr);
+  if (!screen) RaiseOutOfResources();
+  bitCount_ = GetDeviceCaps(screen.Get(), BITSPIXEL) * GetDeviceCaps(screen.Get(), PLANES);
+  if (!Empty()) {
+    SetLastError(0);
+    bitmap_ = TGdiObject<HBITMAP>(CreateCompatibleBitmap(screen.Get(), width, height));
+    if (!bitmap_) RaiseOutOfResources();
+  }
+  dc_ = TMemoryDC(CreateCompatibleDC(screen.Get()));
+  if (!dc_) RaiseOutOfResources();
+  canvas_.handle_ = dc_.Get();
+}
+
+TBitmap::~TBitmap() {
+  // The bitmap leaves its device context before either is deleted.
+  selection_.reset();
+}
+
+TCanvas& TBitmap::Canvas() {
+  if (!selection_ && bitmap_) selection_ = std::make_unique<TSelection>(dc_.Get(), bitmap_.Get());
+  return canvas_;
+}
+
+namespace {
+
+// BITMAPINFO with room for the largest colour table a bitmap file holds.
+struct TBitmapInfo {
+  BITMAPINFOHEADER Header;
+  RGBQUAD Colors[256];
+};
+
+}  // namespace
+
+void TBitmap::SaveToStream(rtl::TStream& stream) const {
+  const capture::TBitmapFileLayout layout = capture::BitmapFileLayout(width_, height_, bitCount_);
+  if (layout.Empty()) return;
+
+  TBitmapInfo info{};
+  info.Header.biSize = sizeof(BITMAPINFOHEADER);
+  info.Header.biWidth = width_;
+  info.Header.biHeight = height_;
+  info.Header.biPlanes = 1;
+  info.Header.biBitCount = static_cast<WORD>(bitCount_);
+  info.Header.biCompression = BI_RGB;
+
+  auto* bmi = reinterpret_cast<BITMAPINFO*>(&info);
+  // GetDIBits wants the bitmap out of every device context.
+  selection_.reset();
+
+  if (bitCount_ == 1) {
+    info.Colors[1] = RGBQUAD{255, 255, 255, 0};
+  } else if (bitCount_ <= 8) {
+    // With no bits asked for, GetDIBits reports the colours of the display's palette.
+    if (!GetDIBits(dc_.Get(), bitmap_.Get(), 0, 0, nullptr, bmi, DIB_RGB_COLORS)) RaiseOutOfResources();
+    info.Header.biSizeImage = 0;
+    info.Header.biClrUsed = 0;
+    info.Header.biClrImportant = 0;
+  }
+
+  void* bits = nullptr;
+  SetLastError(0);
+  TGdiObject<HBITMAP> copy(CreateDIBSection(dc_.Get(), bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!copy || !bits) RaiseOutOfResources();
+
+  std::vector<std::uint8_t> colorTable(layout.ColorTableSize);
+  if (bitCount_ > 8) {
+    if (GetDIBits(dc_.Get(), bitmap_.Get(), 0, static_cast<UINT>(height_), bits, bmi, DIB_RGB_COLORS) == 0)
+      RaiseOutOfResources();
+  } else {
+    // A plain block transfer onto the copy turns each pixel into the index of its colour.
+    TMemoryDC copyDC(CreateCompatibleDC(dc_.Get()));
+    if (!copyDC) RaiseOutOfResources();
+    TSelection source(dc_.Get(), bitmap_.Get());
+    TSelection target(copyDC.Get(), copy.Get());
+    if (!source || !target) RaiseOutOfResources();
+    if (!BitBlt(copyDC.Get(), 0, 0, width_, height_, dc_.Get(), 0, 0, SRCCOPY)) RaiseOutOfResources();
+    std::vector<RGBQUAD> table(layout.ColorCount);
+    GetDIBColorTable(copyDC.Get(), 0, layout.ColorCount, table.data());
+    std::memcpy(colorTable.data(), table.data(), colorTable.size());
+  }
+  GdiFlush();
+
+  capture::WriteBitmapFile(stream, layout, colorTable.data(), static_cast<const std::uint8_t*>(bits));
+}
+
+void TPicture::SaveToStream(rtl::TStream& stream) const {
+  if (bitmap_) bitmap_->SaveToStream(stream);
+}
+
+void TPicture::SaveToFile(const std::u16string& fileName) const {
+  TFileStream stream(fileName, TFileMode::Create);
+  SaveToStream(stream);
+}
+
+}  // namespace vcl

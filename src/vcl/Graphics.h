@@ -1,0 +1,92 @@
+#pragma once
+
+#include <windows.h>
+
+#include <memory>
+#include <string>
+
+#include "rtl/Stream.h"
+#include "vcl/Handles.h"
+
+namespace vcl {
+
+struct TRect {
+  int Left = 0, Top = 0, Right = 0, Bottom = 0;
+  int Width() const noexcept { return Right - Left; }
+  int Height() const noexcept { return Bottom - Top; }
+};
+
+inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
+
+// Drawing on a device context that someone else owns.
+class TCanvas {
+public:
+  explicit TCanvas(HDC handle = nullptr) : handle_(handle) {}
+  TCanvas(const TCanvas&) = delete;
+  TCanvas& operator=(const TCanvas&) = delete;
+
+  HDC Handle() const noexcept { return handle_; }
+  DWORD CopyMode = SRCCOPY;
+
+  // Copies `source` of `canvas` onto `dest` of this canvas with one StretchBlt in CopyMode. Raises
+  // EInvalidOperation "Canvas does not allow drawing" when either side has no device context.
+  // Returns false when the system refuses the transfer.
+  bool CopyRect(const TRect& dest, const TCanvas& canvas, const TRect& source);
+
+private:
+  friend class TBitmap;
+  HDC handle_;
+};
+
+// A device-dependent bitmap in the display's own pixel format, with a canvas that draws into it.
+class TBitmap {
+public:
+  // Made compatible with the screen: the display's depth at this moment. Raises EOutOfResources
+  // (the system's text, or "Out of system resources") when the system cannot make it. A width or
+  // height of 0 gives an empty bitmap that has no pixels.
+  TBitmap(int width, int height);
+  TBitmap(const TBitmap&) = delete;
+  TBitmap& operator=(const TBitmap&) = delete;
+  ~TBitmap();
+
+  int Width() const noexcept { return width_; }
+  int Height() const noexcept { return height_; }
+  int BitCount() const noexcept { return bitCount_; }
+  bool Empty() const noexcept { return width_ == 0 || height_ == 0; }
+  HBITMAP Handle() const noexcept { return bitmap_.Get(); }
+  TCanvas& Canvas();
+
+  // Writes the bitmap file: a device-independent copy with the bitmap's own depth, sizes worked
+  // out before the first byte, and at most four write requests. An empty bitmap writes nothing.
+  void SaveToStream(rtl::TStream& stream) const;
+
+private:
+  int width_;
+  int height_;
+  int bitCount_;
+  TGdiObject<HBITMAP> bitmap_;
+  TMemoryDC dc_;
+  mutable std::unique_ptr<TSelection> selection_;  // the bitmap in dc_, while the canvas needs it
+  TCanvas canvas_;
+};
+
+// What a picture holds; for a capture, the capture bitmap.
+class TPicture {
+public:
+  bool Empty() const noexcept { return !bitmap_; }
+  TBitmap* Bitmap() const noexcept { return bitmap_.get(); }
+  void SetBitmap(std::unique_ptr<TBitmap> bitmap) { bitmap_ = std::move(bitmap); }
+  void Clear() { bitmap_.reset(); }
+
+  void SaveToStream(rtl::TStream& stream) const;
+  // Creates the file, or empties one of that name, and writes the picture into it.
+  void SaveToFile(const std::u16string& fileName) const;
+
+private:
+  std::unique_ptr<TBitmap> bitmap_;
+};
+
+// Raises EOutOfResources with the system's text for the last error, or "Out of system resources".
+[[noreturn]] void RaiseOutOfResources();
+
+}  // namespace vcl

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "rtl/FormatSettings.h"
+#include "rtl/Moment.h"
+
+namespace vcl {
+
+// The system's text for an error code, without the line break and full stop it ends with.
+std::u16string SysErrorMessage(DWORD code);
+
+// `name` made absolute against the current directory, as the system resolves it.
+std::u16string ExpandFileName(const std::u16string& name);
+
+inline const wchar_t* W(const std::u16string& s) { return reinterpret_cast<const wchar_t*>(s.c_str()); }
+inline std::u16string U(const wchar_t* s) { return reinterpret_cast<const char16_t*>(s); }
+
+// The locale of the calling thread, read with GetLocaleInfoW.
+class TThreadLocale : public rtl::TLocaleQuery {
+public:
+  explicit TThreadLocale(LCID locale = GetThreadLocale()) : locale_(locale) {}
+  std::optional<std::u16string> Item(rtl::TLocaleItem item, int capacity) const override;
+  int PrimaryLanguage() const override;
+  rtl::TEraWriter EraWriter() const override;
+
+private:
+  LCID locale_;
+};
+
+// The process's format settings, read from the thread's locale on first use and again by
+// ReadFormatSettings when the system announces a change.
+const rtl::TFormatSettings& FormatSettings();
+void ReadFormatSettings();
+
+// The local clock now.
+rtl::TMoment Now();
+
+}  // namespace vcl

@@ -1,0 +1,334 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "WinTestSupport.h"
+#include "app/Capture.h"
+#include "capture/CaptureName.h"
+#include "rtl/Exceptions.h"
+#include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
+
+using namespace vcl;
+
+namespace {
+
+int ScreenDepth() {
+  HDC dc = GetDC(nullptr);
+  const int depth = GetDeviceCaps(dc, BITSPIXEL) * GetDeviceCaps(dc, PLANES);
+  ReleaseDC(nullptr, dc);
+  return depth;
+}
+
+// A colour for every pixel that every depth can show exactly: at 16 bits each channel has five
+// significant bits; at 8 bits or less the colours are those of the standard palette.
+COLORREF PatternColour(int x, int y, int depth) {
+  std::uint32_t h = static_cast<std::uint32_t>(x) * 73856093u ^ static_cast<std::uint32_t>(y) * 19349663u;
+  h ^= h >> 13;
+  h *= 0x5bd1e995u;
+  h ^= h >> 15;
+  if (depth <= 8) {
+    static const COLORREF standard[] = {RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
+                                        RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(192, 192, 192),
+                                        RGB(128, 128, 128), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
+                                        RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255)};
+    return standard[h % 16];
+  }
+  int r = h & 0xFF, g = (h >> 8) & 0xFF, b = (h >> 16) & 0xFF;
+  if (depth == 16) {
+    auto five = [](int v) { v >>= 3; return (v << 3) | (v >> 2); };
+    r = five(r), g = five(g), b = five(b);
+  }
+  return RGB(r, g, b);
+}
+
+// A window over the whole screen showing the pattern: the known picture that a capture must give.
+class TPatternWindow {
+public:
+  TPatternWindow() {
+    width_ = GetSystemMetrics(SM_CXSCREEN);
+    height_ = GetSystemMetrics(SM_CYSCREEN);
+    depth_ = ScreenDepth();
+    pixels_.resize(static_cast<std::size_t>(width_) * height_);
+    for (int y = 0; y < height_; ++y)
+      for (int x = 0; x < width_; ++x) {
+        const COLORREF c = PatternColour(x, y, depth_);
+        pixels_[static_cast<std::size_t>(y) * width_ + x] = GetRValue(c) << 16 | GetGValue(c) << 8 | GetBValue(c);
+      }
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"KdlPattern";
+    RegisterClassW(&wc);
+    window_ = CreateWindowExW(WS_EX_TOPMOST, L"KdlPattern", L"pattern", WS_POPUP | WS_VISIBLE, 0, 0, width_, height_,
+                              nullptr, nullptr, wc.hInstance, this);
+  }
+  ~TPatternWindow() { DestroyWindow(window_); }
+
+  // Pumps messages until the screen shows the pattern at a set of probe points.
+  bool WaitUntilShown() {
+    const ULONGLONG deadline = GetTickCount64() + 20000;
+    while (GetTickCount64() < deadline) {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      if (OnScreen()) return true;
+      Sleep(50);
+    }
+    return false;
+  }
+
+  int Width() const { return width_; }
+  int Height() const { return height_; }
+  int Depth() const { return depth_; }
+  COLORREF At(int x, int y) const {
+    const std::uint32_t p = pixels_[static_cast<std::size_t>(y) * width_ + x];
+    return RGB(p >> 16, (p >> 8) & 0xFF, p & 0xFF);
+  }
+
+private:
+  bool OnScreen() const {
+    HDC dc = GetDC(nullptr);
+    bool all = true;
+    for (auto [x, y] : {std::pair{0, 0}, {width_ - 1, height_ - 1}, {width_ / 2, height_ / 3}, {width_ - 1, 0}})
+      all = all && SameAtDepth(GetPixel(dc, x, y), At(x, y));
+    ReleaseDC(nullptr, dc);
+    return all;
+  }
+
+  // A 5-6-5 display reads green back with its sixth bit; five bits per channel are what counts.
+  bool SameAtDepth(COLORREF a, COLORREF b) const {
+    return depth_ == 16 ? (a & 0xF8F8F8) == (b & 0xF8F8F8) : a == b;
+  }
+
+  static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+    if (m == WM_NCCREATE)
+      SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+    auto* self = reinterpret_cast<TPatternWindow*>(GetWindowLongPtrW(w, GWLP_USERDATA));
+    if (m == WM_PAINT && self) {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(w, &ps);
+      BITMAPINFO bi{};
+      bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+      bi.bmiHeader.biWidth = self->width_;
+      bi.bmiHeader.biHeight = -self->height_;
+      bi.bmiHeader.biPlanes = 1;
+      bi.bmiHeader.biBitCount = 32;
+      bi.bmiHeader.biCompression = BI_RGB;
+      SetDIBitsToDevice(dc, 0, 0, self->width_, self->height_, 0, 0, 0, self->height_, self->pixels_.data(), &bi,
+                        DIB_RGB_COLORS);
+      EndPaint(w, &ps);
+      return 0;
+    }
+    if (m == WM_ERASEBKGND) return 1;
+    return DefWindowProcW(w, m, wp, lp);
+  }
+
+  HWND window_ = nullptr;
+  int width_ = 0, height_ = 0, depth_ = 0;
+  std::vector<std::uint32_t> pixels_;
+};
+
+// The colour of pixel (x, y) of a bitmap file, the row order and padding as the header says.
+COLORREF FilePixel(const std::string& f, int x, int y) {
+  const int width = static_cast<int>(U32(f, 18)), height = static_cast<int>(U32(f, 22));
+  const int depth = U16(f, 28);
+  const std::size_t stride = (static_cast<std::size_t>(width) * depth + 31) / 32 * 4;
+  const std::size_t row = U32(f, 10) + stride * static_cast<std::size_t>(height - 1 - y);
+  auto byte = [&](std::size_t at) { return static_cast<unsigned char>(f[at]); };
+  switch (depth) {
+    case 32: case 24: {
+      const std::size_t at = row + static_cast<std::size_t>(x) * (depth / 8);
+      return RGB(byte(at + 2), byte(at + 1), byte(at));
+    }
+    case 16: {
+      const std::uint16_t w = U16(f, row + 2 * static_cast<std::size_t>(x));
+      auto widen = [](int v) { return (v << 3) | (v >> 2); };
+      return RGB(widen((w >> 10) & 31), widen((w >> 5) & 31), widen(w & 31));
+    }
+    default: {
+      const std::size_t bit = static_cast<std::size_t>(x) * depth;
+      const int index = (byte(row + bit / 8) >> (8 - depth - bit % 8)) & ((1 << depth) - 1);
+      const std::size_t entry = 54 + 4 * static_cast<std::size_t>(index);
+      return RGB(byte(entry + 2), byte(entry + 1), byte(entry));
+    }
+  }
+}
+
+struct TCaptured {
+  std::u16string name;
+  std::string bytes;
+};
+
+TCaptured CaptureInto(const TTempFolder& folder, TImage& image) {
+  TCurrentDirectory cd(folder.Path());
+  TCaptured result;
+  CaptureScreenToFile(image, [&](const std::u16string& n) { result.name = n; });
+  result.bytes = ReadFileBytes(folder.File(Wide(result.name)));
+  return result;
+}
+
+void ExpectPicture(const std::string& f, const TPatternWindow& screen) {
+  const int w = screen.Width(), h = screen.Height(), d = screen.Depth();
+  ASSERT_GE(f.size(), 54u);
+  ASSERT_EQ(f.substr(0, 2), "BM");
+  EXPECT_EQ(U32(f, 18), static_cast<std::uint32_t>(w));
+  EXPECT_EQ(U32(f, 22), static_cast<std::uint32_t>(h));
+  EXPECT_EQ(U16(f, 28), d);
+  EXPECT_EQ(U32(f, 30), 0u);
+  const std::size_t stride = (static_cast<std::size_t>(w) * d + 31) / 32 * 4;
+  const std::size_t table = d <= 8 ? 4u << d : 0;
+  EXPECT_EQ(U32(f, 10), 54 + table);
+  EXPECT_EQ(U32(f, 34), stride * h);
+  ASSERT_EQ(f.size(), 54 + table + stride * h);
+  EXPECT_EQ(U32(f, 2), f.size());
+
+  int wrong = 0;
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x)
+      if (FilePixel(f, x, y) != screen.At(x, y) && ++wrong <= 5)
+        ADD_FAILURE() << "pixel " << x << "," << y << ": file " << std::hex << FilePixel(f, x, y) << ", screen "
+                      << screen.At(x, y);
+  EXPECT_EQ(wrong, 0);
+
+  // The bytes between a row's last pixel and the end of its stride are zero.
+  const std::size_t used = (static_cast<std::size_t>(w) * d + 7) / 8;
+  for (int row = 0; row < h && used < stride; ++row)
+    for (std::size_t at = used; at < stride; ++at)
+      ASSERT_EQ(f[U32(f, 10) + row * stride + at], 0) << "row " << row;
+}
+
+}  // namespace
+
+TEST(ScreenCompare, CaptureIsTheScreenPixelForPixel) {
+  TPatternWindow screen;
+  ASSERT_TRUE(screen.WaitUntilShown()) << "the pattern never reached the screen";
+  TTempFolder folder;
+  TImage image;
+  const TCaptured first = CaptureInto(folder, image);
+  std::printf("captured %dx%d at %d bits into %s (%zu bytes)\n", screen.Width(), screen.Height(), screen.Depth(),
+              Utf8(first.name).c_str(), first.bytes.size());
+  EXPECT_EQ(image.Width, screen.Width());
+  EXPECT_EQ(image.Height, screen.Height());
+  ExpectPicture(first.bytes, screen);
+
+  // The second capture reuses the capture bitmap and gives the same picture.
+  const TBitmap* bitmap = image.Picture.Bitmap();
+  const TCaptured second = CaptureInto(folder, image);
+  EXPECT_EQ(image.Picture.Bitmap(), bitmap);
+  EXPECT_EQ(second.bytes, first.bytes);
+}
+
+TEST(Capture, BitmapOfAnotherSizeIsMadeAnewAtTheScreensSize) {
+  TPatternWindow screen;
+  ASSERT_TRUE(screen.WaitUntilShown());
+  TTempFolder folder;
+  TImage image;
+  image.Width = 100;
+  image.Height = 50;
+  image.Canvas();  // a capture bitmap from an earlier screen size
+  const TCaptured c = CaptureInto(folder, image);
+  EXPECT_EQ(image.Width, screen.Width());
+  EXPECT_EQ(image.Height, screen.Height());
+  EXPECT_EQ(image.Picture.Bitmap()->Width(), screen.Width());
+  ExpectPicture(c.bytes, screen);
+}
+
+TEST(Capture, TakenNameGetsANumberAndNothingIsReplaced) {
+  TTempFolder folder;
+  // Occupy the names of this second and the next few, so the capture meets a taken name.
+  std::vector<std::wstring> occupied;
+  SYSTEMTIME st;
+  GetLocalTime(&st);
+  FILETIME ft;
+  SystemTimeToFileTime(&st, &ft);
+  for (int s = 0; s < 4; ++s) {
+    ULARGE_INTEGER t{{ft.dwLowDateTime, ft.dwHighDateTime}};
+    t.QuadPart += static_cast<ULONGLONG>(s) * 10000000ULL;
+    FILETIME later{t.LowPart, t.HighPart};
+    SYSTEMTIME ls;
+    FileTimeToSystemTime(&later, &ls);
+    const rtl::TMoment m{ls.wYear, ls.wMonth, ls.wDay, ls.wHour, ls.wMinute, ls.wSecond, 0};
+    occupied.push_back(Wide(capture::CaptureFileName(m, FormatSettings())));
+    ASSERT_TRUE(WriteFileBytes(folder.File(occupied.back()), "keep me"));
+  }
+  TImage image;
+  const TCaptured c = CaptureInto(folder, image);
+  bool numbered = false;
+  for (const auto& o : occupied)
+    numbered = numbered || c.name == capture::NumberedFileName(Narrow16(o), 2);
+  EXPECT_TRUE(numbered) << Utf8(c.name);
+  EXPECT_EQ(c.bytes.substr(0, 2), "BM");
+  for (const auto& o : occupied) EXPECT_EQ(ReadFileBytes(folder.File(o)), "keep me");
+
+  // Within one second the next capture takes the next number.
+  TCaptured again = CaptureInto(folder, image);
+  EXPECT_NE(again.name, c.name);
+  EXPECT_EQ(folder.Files().size(), occupied.size() + 2);
+}
+
+TEST(Capture, SavesIntoTheCurrentFolderUnderTheSettingsName) {
+  TTempFolder folder;
+  TImage image;
+  const rtl::TMoment before = Now();
+  const TCaptured c = CaptureInto(folder, image);
+  const rtl::TMoment after = Now();
+  EXPECT_TRUE(c.name == capture::CaptureFileName(before, FormatSettings()) ||
+              c.name == capture::CaptureFileName(after, FormatSettings()))
+      << Utf8(c.name);
+  EXPECT_EQ(c.name.find_first_of(u"\\/:"), std::u16string::npos);
+  ASSERT_EQ(folder.Files().size(), 1u);
+  EXPECT_EQ(folder.Files()[0], Wide(c.name));
+}
+
+namespace {
+std::wstring TestDir() {
+  const char* dir = std::getenv("KDL_TEST_DIR");
+  return dir ? std::wstring(dir, dir + std::strlen(dir)) : std::wstring();
+}
+}  // namespace
+
+// Run by with-mounts: KDL_TEST_DIR is a read-only folder.
+TEST(ReadOnlyFolder, CaptureReportsTheFullPathAndLeavesNothing) {
+  const std::wstring dir = TestDir();
+  ASSERT_FALSE(dir.empty()) << "KDL_TEST_DIR is not set";
+  TCurrentDirectory cd(dir);
+  TImage image;
+  std::u16string name;
+  try {
+    CaptureScreenToFile(image, [&](const std::u16string& n) { name = n; });
+    FAIL() << "saved into a read-only folder";
+  } catch (const rtl::EFCreateError& e) {
+    ASSERT_FALSE(name.empty());
+    const std::u16string prefix = u"Cannot create file \"" + Narrow16(dir) + u"\\" + name + u"\". ";
+    EXPECT_EQ(e.Message().substr(0, prefix.size()), prefix) << Utf8(e.Message());
+    EXPECT_GT(e.Message().size(), prefix.size());
+  }
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"\\*.jpeg").c_str(), &fd);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "created: " << Utf8(std::wstring(fd.cFileName));
+  if (h != INVALID_HANDLE_VALUE) FindClose(h);
+}
+
+// Run by with-mounts: KDL_TEST_DIR holds 1 MiB, far less than a picture of the screen.
+TEST(FullDisk, FailedWriteRemovesTheIncompleteFile) {
+  const std::wstring dir = TestDir();
+  ASSERT_FALSE(dir.empty()) << "KDL_TEST_DIR is not set";
+  TCurrentDirectory cd(dir);
+  TImage image;
+  std::u16string name;
+  try {
+    CaptureScreenToFile(image, [&](const std::u16string& n) { name = n; });
+    FAIL() << "a whole picture fitted into 1 MiB";
+  } catch (const rtl::EWriteError& e) {
+    EXPECT_EQ(e.Message(), u"Stream write error");
+  }
+  EXPECT_FALSE(name.empty());
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"\\*.jpeg").c_str(), &fd);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "left behind: " << Utf8(std::wstring(fd.cFileName));
+  if (h != INVALID_HANDLE_VALUE) FindClose(h);
+}
