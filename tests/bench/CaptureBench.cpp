@@ -1,0 +1,92 @@
+// One capture against its floor, measured in the same run on the same screen: the floor is the bare
+// block transfer of the screen into a screen-compatible bitmap plus one raw write of as many bytes
+// as the capture's file has. Prints milliseconds per operation (median of the runs) and the ratio.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "app/Capture.h"
+#include "vcl/Forms.h"
+
+namespace {
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+double Ms(LARGE_INTEGER a, LARGE_INTEGER b) {
+  static LARGE_INTEGER f = [] { LARGE_INTEGER x; QueryPerformanceFrequency(&x); return x; }();
+  return 1000.0 * static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+double Time(const std::function<void()>& op) {
+  LARGE_INTEGER a, b;
+  QueryPerformanceCounter(&a);
+  op();
+  QueryPerformanceCounter(&b);
+  return Ms(a, b);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
+  const int w = vcl::Screen->Width(), h = vcl::Screen->Height();
+  wchar_t tmp[MAX_PATH];
+  GetTempPathW(MAX_PATH, tmp);
+  const std::wstring dir = std::wstring(tmp) + L"kdl-bench";
+  CreateDirectoryW(dir.c_str(), nullptr);
+  SetCurrentDirectoryW(dir.c_str());
+
+  HDC screen = GetDC(nullptr);
+  const int depth = GetDeviceCaps(screen, BITSPIXEL);
+  HBITMAP target = CreateCompatibleBitmap(screen, w, h);
+  HDC mem = CreateCompatibleDC(screen);
+  HGDIOBJ old = SelectObject(mem, target);
+  const std::size_t fileBytes = 54 + static_cast<std::size_t>((w * depth + 31) / 32 * 4) * h;
+  std::vector<char> raw(fileBytes, 1);
+
+  vcl::TImage image;
+  std::vector<double> blit, write, capture, save;
+  for (int i = 0; i < runs + 1; ++i) {  // the first round warms up and is not counted
+    const double b = Time([&] { StretchBlt(mem, 0, 0, w, h, screen, 0, 0, w, h, SRCCOPY); });
+    const double r = Time([&] {
+      HANDLE f = CreateFileW(L"raw.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+      DWORD n;
+      WriteFile(f, raw.data(), static_cast<DWORD>(raw.size()), &n, nullptr);
+      CloseHandle(f);
+    });
+    std::u16string name;
+    const double c = Time([&] { CaptureScreenToFile(image, [&](const std::u16string& s) { name = s; }); });
+    DeleteFileW(reinterpret_cast<const wchar_t*>(name.c_str()));
+    struct TNull : rtl::TStream {
+      std::size_t Write(const void*, std::size_t n) override { return n; }
+    } null;
+    const double s = Time([&] { image.Picture.SaveToStream(null); });
+    DeleteFileW(L"raw.bin");
+    if (i == 0) continue;
+    blit.push_back(b);
+    write.push_back(r);
+    capture.push_back(c);
+    save.push_back(s);
+  }
+  SelectObject(mem, old);
+  DeleteDC(mem);
+  DeleteObject(target);
+  ReleaseDC(nullptr, screen);
+  SetCurrentDirectoryW(tmp);
+  RemoveDirectoryW(dir.c_str());
+
+  const double floor = Median(blit) + Median(write);
+  std::printf("screen %dx%d at %d bits, file %zu bytes, median of %d runs\n", w, h, depth, fileBytes, runs);
+  std::printf("floor:   StretchBlt %.1f ms + raw write %.1f ms = %.1f ms\n", Median(blit), Median(write), floor);
+  std::printf("capture: blit, device-independent copy, write %.1f ms\n", Median(capture));
+  std::printf("of which the device-independent copy alone (written nowhere): %.1f ms\n", Median(save));
+  std::printf("ratio capture / floor: %.2f\n", Median(capture) / floor);
+  return 0;
+}
