@@ -38,6 +38,8 @@ KDL_EXCEPTION_CLASS(EStreamError, Exception)
 KDL_EXCEPTION_CLASS(EFCreateError, EStreamError)
 KDL_EXCEPTION_CLASS(EWriteError, EStreamError)
 KDL_EXCEPTION_CLASS(EInvalidGraphic, Exception)
+KDL_EXCEPTION_CLASS(EParserError, Exception)
+KDL_EXCEPTION_CLASS(EResNotFound, Exception)
 
 #undef KDL_EXCEPTION_CLASS
 

@@ -16,4 +16,11 @@ std::u16string ZeroPadded(long long value, int minDigits);
 char16_t AsciiLower(char16_t c) noexcept;
 char16_t AsciiUpper(char16_t c) noexcept;
 
+// Lower case for the letters of the Latin, Greek and Cyrillic blocks; other characters as they are.
+char16_t LowerLetter(char16_t c) noexcept;
+
+// The application's title from the executable's path: the file name without its folder, cut
+// before its first ".", every character after the first in lower case (SHOT.V2.EXE gives Shot).
+std::u16string TitleFromExeName(std::u16string_view exePath);
+
 }  // namespace rtl
