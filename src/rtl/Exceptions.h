@@ -40,6 +40,7 @@ KDL_EXCEPTION_CLASS(EWriteError, EStreamError)
 KDL_EXCEPTION_CLASS(EInvalidGraphic, Exception)
 KDL_EXCEPTION_CLASS(EParserError, Exception)
 KDL_EXCEPTION_CLASS(EResNotFound, Exception)
+KDL_EXCEPTION_CLASS(EOutOfMemory, Exception)
 
 #undef KDL_EXCEPTION_CLASS
 

@@ -1,16 +1,485 @@
 #include "Forms.h"
 
-#include <windows.h>
+#include "rtl/Text.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/StdCtrls.h"
+#include "vcl/SysUtils.h"
 
 namespace vcl {
 
 namespace {
 TScreen screen;
+TApplication application;
+
+std::u16string ResourceText(const std::u16string& name) {
+  HMODULE module = GetModuleHandleW(nullptr);
+  HRSRC info = FindResourceW(module, W(name), MAKEINTRESOURCEW(10) /* RT_RCDATA */);
+  HGLOBAL data = info ? LoadResource(module, info) : nullptr;
+  const void* bytes = data ? LockResource(data) : nullptr;
+  if (!bytes) throw rtl::EResNotFound(rtl::Format(u"Resource %s not found", {name}));
+  return rtl::Utf8ToUtf16(std::string_view(static_cast<const char*>(bytes), SizeofResource(module, info)));
 }
+}  // namespace
 
 TScreen* Screen = &screen;
+TApplication* Application = &application;
 
 int TScreen::Width() const { return GetSystemMetrics(SM_CXSCREEN); }
 int TScreen::Height() const { return GetSystemMetrics(SM_CYSCREEN); }
+int TScreen::PixelsPerInch() const {
+  TWindowDC dc(nullptr);
+  return dc ? GetDeviceCaps(dc.Get(), LOGPIXELSY) : 96;
+}
+
+// --- descriptions -------------------------------------------------------------------------------
+
+void TDescriptionLoader::Fail(int line, const std::u16string& what) const {
+  throw rtl::EParserError(
+      rtl::Format(u"Ошибка в описании окна %s, строка %s: %s", {source_, rtl::IntToStr(line), what}));
+}
+
+const rtl::TDescriptionValue& TDescriptionLoader::Expect(const rtl::TDescriptionValue& v,
+                                                         rtl::TDescriptionValue::TKind kind, const char16_t* what) {
+  if (v.Kind != kind) Fail(v.Line, std::u16string(u"ожидалось ") + what);
+  return v;
+}
+
+int TDescriptionLoader::Integer(const rtl::TDescriptionValue& v) {
+  return static_cast<int>(Expect(v, rtl::TDescriptionValue::TKind::Integer, u"число").Integer);
+}
+
+std::u16string TDescriptionLoader::Text(const rtl::TDescriptionValue& v) {
+  return Expect(v, rtl::TDescriptionValue::TKind::Text, u"текст в кавычках").Text;
+}
+
+bool TDescriptionLoader::Boolean(const rtl::TDescriptionValue& v) {
+  const std::u16string& name = Expect(v, rtl::TDescriptionValue::TKind::Name, u"True или False").Text;
+  if (name == u"True") return true;
+  if (name == u"False") return false;
+  Fail(v.Line, u"ожидалось True или False");
+}
+
+TColor TDescriptionLoader::Color(const rtl::TDescriptionValue& v) {
+  if (v.Kind == rtl::TDescriptionValue::TKind::Integer) return static_cast<TColor>(v.Integer);
+  static const std::map<std::u16string, TColor> names = {
+      {u"clWindowText", clWindowText}, {u"clHighlight", clHighlight}, {u"clBtnFace", clBtnFace},
+      {u"clWindow", clWindow},         {u"clNone", clNone},           {u"clBlack", RGB(0, 0, 0)},
+  };
+  auto it = names.find(Expect(v, rtl::TDescriptionValue::TKind::Name, u"цвет").Text);
+  if (it == names.end()) Fail(v.Line, u"неизвестный цвет " + v.Text);
+  return it->second;
+}
+
+TCursor TDescriptionLoader::Cursor(const rtl::TDescriptionValue& v) {
+  const std::u16string& name = Expect(v, rtl::TDescriptionValue::TKind::Name, u"курсор").Text;
+  if (name == u"crDefault") return TCursor::crDefault;
+  if (name == u"crArrow") return TCursor::crArrow;
+  if (name == u"crHandPoint") return TCursor::crHandPoint;
+  Fail(v.Line, u"неизвестный курсор " + name);
+}
+
+TNotifyEvent TDescriptionLoader::NotifyEvent(const rtl::TDescriptionValue& v) {
+  auto it = form_.notifyHandlers_.find(Expect(v, rtl::TDescriptionValue::TKind::Name, u"имя обработчика").Text);
+  if (it == form_.notifyHandlers_.end()) Fail(v.Line, u"нет обработчика " + v.Text);
+  return it->second;
+}
+
+TKeyEvent TDescriptionLoader::KeyEvent(const rtl::TDescriptionValue& v) {
+  auto it = form_.keyHandlers_.find(Expect(v, rtl::TDescriptionValue::TKind::Name, u"имя обработчика").Text);
+  if (it == form_.keyHandlers_.end()) Fail(v.Line, u"нет обработчика клавиш " + v.Text);
+  return it->second;
+}
+
+// --- forms --------------------------------------------------------------------------------------
+
+TForm::TForm(std::u16string descriptionResource) : resource_(std::move(descriptionResource)) {}
+
+TForm::~TForm() {
+  components_.clear();  // child windows go before their parent
+  if (handle_ && IsWindow(handle_)) DestroyWindow(handle_);
+}
+
+void TForm::Handler(const std::u16string& name, TNotifyEvent handler) { notifyHandlers_[name] = std::move(handler); }
+void TForm::Handler(const std::u16string& name, TKeyEvent handler) { keyHandlers_[name] = std::move(handler); }
+
+bool TForm::SetProperty(const std::u16string& name, const rtl::TDescriptionValue& v, TDescriptionLoader& loader) {
+  if (name == u"Caption") Caption = loader.Text(v);
+  else if (name == u"ClientWidth") ClientWidth = loader.Integer(v);
+  else if (name == u"ClientHeight") ClientHeight = loader.Integer(v);
+  else if (name == u"Color") Color = loader.Color(v);
+  else if (name == u"Font.Name") Font.Name = loader.Text(v);
+  else if (name == u"Font.Height") Font.Height = loader.Integer(v);
+  else if (name == u"Font.Color") Font.Color = loader.Color(v);
+  else if (name == u"Icon") iconName_ = loader.Text(v);
+  else if (name == u"OnCreate") OnCreate = loader.NotifyEvent(v);
+  else if (name == u"OnKeyDown") OnKeyDown = loader.KeyEvent(v);
+  else return false;
+  return true;
+}
+
+std::unique_ptr<TComponent> TForm::MakeComponent(const rtl::TDescription& d, TDescriptionLoader& loader) {
+  std::unique_ptr<TComponent> c;
+  if (d.ClassName == u"TImage") c = std::make_unique<TImage>();
+  else if (d.ClassName == u"TLabel") c = std::make_unique<TLabel>();
+  else if (d.ClassName == u"TEdit") c = std::make_unique<TEdit>();
+  else if (d.ClassName == u"TButton") c = std::make_unique<TButton>();
+  else if (d.ClassName == u"TTimer") c = std::make_unique<TTimer>();
+  else loader.Fail(d.Line, u"неизвестный класс " + d.ClassName);
+  if (!d.Children.empty()) loader.Fail(d.Children.front().Line, d.ClassName + u" не содержит других объектов");
+  c->Name = d.Name;
+  c->Owner = this;
+  for (const auto& [name, value] : d.Properties)
+    if (!c->SetProperty(name, value, loader)) loader.Fail(value.Line, u"у " + d.ClassName + u" нет свойства " + name);
+  auto field = fields_.find(d.Name);
+  if (field != fields_.end()) {
+    if (!field->second(c.get())) loader.Fail(d.Line, d.Name + u" не может быть " + d.ClassName);
+    fields_.erase(field);
+  }
+  return c;
+}
+
+void TForm::Load() {
+  const rtl::TDescription d = rtl::ParseDescription(ResourceText(resource_), resource_);
+  TDescriptionLoader loader(*this, resource_);
+  Name = d.Name;
+  for (const auto& [name, value] : d.Properties)
+    if (!SetProperty(name, value, loader)) loader.Fail(value.Line, u"у окна нет свойства " + name);
+  for (const auto& child : d.Children) components_.push_back(MakeComponent(child, loader));
+  if (!fields_.empty()) loader.Fail(d.Line, u"в описании нет " + fields_.begin()->first);
+
+  const int dpi = Screen->PixelsPerInch();
+  ClientWidth = MulDiv(ClientWidth, dpi, 96);
+  ClientHeight = MulDiv(ClientHeight, dpi, 96);
+  for (auto& c : components_)
+    if (auto* control = dynamic_cast<TControl*>(c.get())) control->ScaleTo(dpi);
+  for (auto& c : components_) c->Loaded();
+}
+
+void TForm::Create() {
+  Load();
+  if (OnCreate) Guarded([&] { OnCreate(this); });
+  CreateHandle();
+}
+
+void TForm::CreateHandle() {
+  const std::u16string className = u"Kdl" + Name;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &TForm::StaticProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.hIcon = LoadIconW(wc.hInstance, L"MAINICON");
+  wc.lpszClassName = W(className);
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) RaiseOutOfResources();
+
+  const bool main = Application->MainForm == nullptr;
+  const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+  const DWORD exStyle = main && Application->MainFormOnTaskBar ? WS_EX_APPWINDOW : 0;
+  RECT r{0, 0, ClientWidth, ClientHeight};
+  AdjustWindowRectEx(&r, style, FALSE, exStyle);
+  HWND owner = main ? nullptr : Application->MainForm->Handle();
+  CreateWindowExW(exStyle, W(className), W(Caption), style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
+                  r.bottom - r.top, owner, nullptr, wc.hInstance, this);
+  if (!handle_) RaiseOutOfResources();
+
+  if (!iconName_.empty()) {
+    const int size = GetSystemMetrics(SM_CXSMICON);
+    icon_ = TIconHandle(static_cast<HICON>(LoadImageW(wc.hInstance, W(iconName_), IMAGE_ICON, size, size, 0)));
+    if (icon_) {
+      SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_.Get()));
+      SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.Get()));
+    }
+  }
+  for (auto& c : components_)
+    if (auto* control = dynamic_cast<TControl*>(c.get()); control && control->Windowed()) control->CreateHandle(handle_);
+}
+
+bool TForm::Visible() const { return handle_ && IsWindowVisible(handle_); }
+
+void TForm::Show() {
+  ShowWindow(handle_, IsIconic(handle_) ? SW_RESTORE : SW_SHOW);
+  SetForegroundWindow(handle_);
+  BringWindowToTop(handle_);
+}
+
+void TForm::ShowWithCommand(int showCommand) {
+  ShowWindow(handle_, showCommand);
+  if (showCommand != SW_SHOWMINNOACTIVE) SetForegroundWindow(handle_);
+}
+
+void TForm::Hide() { ShowWindow(handle_, SW_HIDE); }
+
+void TForm::Close() { PostMessageW(handle_, WM_CLOSE, 0, 0); }
+
+TControl* TForm::ControlAt(int x, int y) const {
+  for (auto it = components_.rbegin(); it != components_.rend(); ++it) {
+    auto* c = dynamic_cast<TControl*>(it->get());
+    if (c && c->Visible && !c->Windowed() && x >= c->Left && x < c->Left + c->Width && y >= c->Top &&
+        y < c->Top + c->Height)
+      return c;
+  }
+  return nullptr;
+}
+
+HWND TForm::FocusTarget() const {
+  for (const auto& c : components_)
+    if (auto* control = dynamic_cast<TControl*>(c.get()); control && control->Windowed() && control->Visible)
+      return control->Handle();
+  return nullptr;
+}
+
+void TForm::PaintWindow() {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(handle_, &ps);
+  RECT client;
+  GetClientRect(handle_, &client);
+  {
+    // Drawn off screen first, so that the controls' layers never flicker.
+    TMemoryDC buffer(CreateCompatibleDC(dc));
+    TGdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(dc, client.right, client.bottom));
+    if (buffer && bitmap) {
+      TSelection selected(buffer.Get(), bitmap.Get());
+      TGdiObject<HBRUSH> background(CreateSolidBrush(ColorToRGB(Color)));
+      FillRect(buffer.Get(), &client, background.Get());
+      for (const auto& c : components_) {
+        auto* control = dynamic_cast<TControl*>(c.get());
+        if (!control || !control->Visible || control->Windowed()) continue;
+        const int saved = SaveDC(buffer.Get());
+        IntersectClipRect(buffer.Get(), control->Left, control->Top, control->Left + control->Width,
+                          control->Top + control->Height);
+        control->Paint(buffer.Get());
+        RestoreDC(buffer.Get(), saved);
+      }
+      BitBlt(dc, 0, 0, client.right, client.bottom, buffer.Get(), 0, 0, SRCCOPY);
+    }
+  }
+  EndPaint(handle_, &ps);
+}
+
+LRESULT CALLBACK TForm::StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    form->handle_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+  }
+  auto* self = reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    self->handle_ = nullptr;
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  LRESULT result = 0;
+  bool done = false;
+  Guarded([&] {
+    result = self->WindowProc(message, wParam, lParam);
+    done = true;
+  });
+  return done ? result : 0;
+}
+
+LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT:
+      PaintWindow();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_CLOSE:
+      if (Application->MainForm == this) Application->Terminate();
+      else Hide();
+      return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (OnKeyDown) {
+        WORD key = static_cast<WORD>(wParam);
+        OnKeyDown(this, key, KeyboardShiftState());
+        if (key == 0) return 0;
+        wParam = key;
+      }
+      break;
+    case WM_LBUTTONDOWN:
+      pressed_ = ControlAt(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam)));
+      if (pressed_) SetCapture(handle_);
+      return 0;
+    case WM_LBUTTONUP: {
+      TControl* pressed = pressed_;
+      pressed_ = nullptr;
+      if (GetCapture() == handle_) ReleaseCapture();
+      if (pressed && pressed->OnClick &&
+          ControlAt(static_cast<short>(LOWORD(lParam)), static_cast<short>(HIWORD(lParam))) == pressed)
+        pressed->OnClick(pressed);
+      return 0;
+    }
+    case WM_CAPTURECHANGED:
+      if (reinterpret_cast<HWND>(lParam) != handle_) pressed_ = nullptr;
+      break;
+    case WM_SETCURSOR:
+      if (reinterpret_cast<HWND>(wParam) == handle_ && LOWORD(lParam) == HTCLIENT) {
+        POINT p;
+        GetCursorPos(&p);
+        ScreenToClient(handle_, &p);
+        const TControl* c = ControlAt(p.x, p.y);
+        SetCursor(LoadCursorW(nullptr, c && c->Cursor == TCursor::crHandPoint ? IDC_HAND : IDC_ARROW));
+        return TRUE;
+      }
+      break;
+    case WM_ACTIVATE:
+      if (LOWORD(wParam) != WA_INACTIVE) {
+        if (HWND focus = FocusTarget()) {
+          SetFocus(focus);
+          return 0;
+        }
+      }
+      break;
+    case WM_SETFOCUS:
+      if (HWND focus = FocusTarget()) {
+        SetFocus(focus);
+        return 0;
+      }
+      break;
+    case WM_CTLCOLOREDIT:
+      for (const auto& c : components_)
+        if (auto* edit = dynamic_cast<TEdit*>(c.get()); edit && edit->Handle() == reinterpret_cast<HWND>(lParam)) {
+          HDC dc = reinterpret_cast<HDC>(wParam);
+          // A box without a colour of its own takes the window's, with the text in its font colour.
+          const COLORREF back = ColorToRGB(edit->Color == clNone ? Color : edit->Color);
+          SetTextColor(dc, ColorToRGB(edit->Font.Color));
+          SetBkColor(dc, back);
+          editBrush_ = TGdiObject<HBRUSH>(CreateSolidBrush(back));
+          return reinterpret_cast<LRESULT>(editBrush_.Get());
+        }
+      break;
+    default:
+      break;
+  }
+  return DefWindowProcW(handle_, message, wParam, lParam);
+}
+
+// --- the application ----------------------------------------------------------------------------
+
+TApplication::TApplication() {
+  wchar_t path[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  Title = rtl::TitleFromExeName(std::u16string(reinterpret_cast<const char16_t*>(path), n));
+}
+
+TApplication::~TApplication() {
+  while (!forms_.empty()) forms_.pop_back();
+  if (handle_ && IsWindow(handle_)) DestroyWindow(handle_);
+}
+
+void TApplication::Initialize() {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &TApplication::StaticProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hIcon = LoadIconW(wc.hInstance, L"MAINICON");
+  wc.lpszClassName = L"KdlApplication";
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) RaiseOutOfResources();
+  // Hidden, and a tool window with an empty title: the main window carries the taskbar button.
+  handle_ = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                            wc.hInstance, nullptr);
+  if (!handle_) RaiseOutOfResources();
+  taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
+  ReadFormatSettings();
+}
+
+void TApplication::AddForm(std::unique_ptr<TForm> form) {
+  TForm* f = form.get();
+  forms_.push_back(std::move(form));
+  f->Create();
+  if (!MainForm) MainForm = f;
+}
+
+void TApplication::Run() {
+  if (!MainForm) return;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  GetStartupInfoW(&si);
+  const int asked = (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWNORMAL;
+  MainForm->ShowWithCommand(asked == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED
+                            : asked == SW_SHOWMINNOACTIVE ? SW_SHOWMINNOACTIVE
+                                                          : SW_SHOWNORMAL);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  // The windows go in the reverse order of their making.
+  while (!forms_.empty()) forms_.pop_back();
+  MainForm = nullptr;
+}
+
+void TApplication::Terminate() { PostQuitMessage(0); }
+
+namespace {
+struct TDisabled {
+  HWND keep;
+  std::vector<HWND> windows;
+};
+BOOL CALLBACK DisableWindow(HWND window, LPARAM param) {
+  auto* d = reinterpret_cast<TDisabled*>(param);
+  if (window != d->keep && IsWindowVisible(window) && IsWindowEnabled(window)) {
+    EnableWindow(window, FALSE);
+    d->windows.push_back(window);
+  }
+  return TRUE;
+}
+}  // namespace
+
+void TApplication::HandleException(const rtl::Exception& e) {
+  HWND owner = GetActiveWindow();
+  if (!owner) owner = handle_;
+  // Modal to every window of the program, not only to its owner.
+  TDisabled disabled{owner, {}};
+  EnumThreadWindows(GetCurrentThreadId(), &DisableWindow, reinterpret_cast<LPARAM>(&disabled));
+  MessageBoxW(owner, W(rtl::ErrorBoxText(e)), W(Title), MB_OK | MB_ICONSTOP);
+  for (HWND w : disabled.windows) EnableWindow(w, TRUE);
+}
+
+bool TApplication::StartTimer(UINT_PTR id, unsigned interval, TTimer* timer) {
+  if (!SetTimer(handle_, id, interval, nullptr)) return false;
+  timers_[id] = timer;
+  return true;
+}
+
+void TApplication::StopTimer(UINT_PTR id) {
+  KillTimer(handle_, id);
+  timers_.erase(id);
+}
+
+LRESULT CALLBACK TApplication::StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  TApplication* self = Application;
+  if (message == WM_TIMER) {
+    auto it = self->timers_.find(wParam);
+    if (it != self->timers_.end()) {
+      TTimer* timer = it->second;
+      Guarded([&] { timer->Tick(); });
+    }
+    return 0;
+  }
+  if ((message == WM_SETTINGCHANGE || (self->taskbarCreated_ && message == self->taskbarCreated_)) &&
+      self->UpdateFormatSettings) {
+    Guarded([] {
+      SetThreadLocale(LOCALE_USER_DEFAULT);
+      ReadFormatSettings();
+    });
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+void ShowApplicationError(const rtl::Exception& e, const void* address) {
+  wchar_t path[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::u16string module(reinterpret_cast<const char16_t*>(path), n);
+  module = module.substr(module.find_last_of(u"\\/") + 1);
+  wchar_t where[32];
+  wsprintfW(where, L"%p", address);
+  const std::u16string text = rtl::Format(u"Exception %s in module %s at %s.\n%s",
+                                          {rtl::Utf8ToUtf16(e.ClassName()), module, U(where),
+                                           rtl::WithClosingPeriod(e.Message())});
+  MessageBoxW(nullptr, W(text), L"Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+}
 
 }  // namespace vcl

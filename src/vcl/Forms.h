@@ -1,5 +1,17 @@
 #pragma once
 
+#include <windows.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtl/Description.h"
+#include "rtl/Exceptions.h"
+#include "vcl/Controls.h"
+
 namespace vcl {
 
 // The primary monitor, in physical pixels.
@@ -7,8 +19,137 @@ class TScreen {
 public:
   int Width() const;
   int Height() const;
+  // The system's dpi: window descriptions are laid out for 96.
+  int PixelsPerInch() const;
 };
 
 extern TScreen* Screen;
+
+class TForm;
+
+// Turns the values of a window description into what the properties take.
+class TDescriptionLoader {
+public:
+  TDescriptionLoader(TForm& form, std::u16string source) : form_(form), source_(std::move(source)) {}
+  int Integer(const rtl::TDescriptionValue& v);
+  std::u16string Text(const rtl::TDescriptionValue& v);
+  bool Boolean(const rtl::TDescriptionValue& v);
+  TColor Color(const rtl::TDescriptionValue& v);
+  TCursor Cursor(const rtl::TDescriptionValue& v);
+  TNotifyEvent NotifyEvent(const rtl::TDescriptionValue& v);
+  TKeyEvent KeyEvent(const rtl::TDescriptionValue& v);
+  [[noreturn]] void Fail(int line, const std::u16string& what) const;
+
+private:
+  const rtl::TDescriptionValue& Expect(const rtl::TDescriptionValue& v, rtl::TDescriptionValue::TKind kind,
+                                       const char16_t* what);
+  TForm& form_;
+  std::u16string source_;
+};
+
+// A top-level window built from its description, an embedded resource named after its class.
+class TForm : public TComponent {
+public:
+  explicit TForm(std::u16string descriptionResource);
+  ~TForm() override;
+
+  std::u16string Caption;
+  int ClientWidth = 0, ClientHeight = 0;
+  TColor Color = clBtnFace;
+  TFont Font;
+  TNotifyEvent OnCreate;
+  TKeyEvent OnKeyDown;
+
+  HWND Handle() const noexcept { return handle_; }
+  bool Visible() const;
+  // Makes the window visible, activates it and brings it to the front.
+  void Show();
+  void Hide();
+  void Close();
+  void ShowWithCommand(int showCommand);
+
+  // Loads the description, runs OnCreate, then creates the window, still hidden.
+  void Create();
+  bool SetProperty(const std::u16string& name, const rtl::TDescriptionValue& value, TDescriptionLoader& loader) override;
+
+  const std::vector<std::unique_ptr<TComponent>>& Components() const { return components_; }
+
+protected:
+  // Named in the description: the class's handlers and its fields for components.
+  void Handler(const std::u16string& name, TNotifyEvent handler);
+  void Handler(const std::u16string& name, TKeyEvent handler);
+  template <typename T>
+  void Field(const std::u16string& name, T*& field) {
+    fields_[name] = [&field](TComponent* c) {
+      field = dynamic_cast<T*>(c);
+      return field != nullptr;
+    };
+  }
+
+private:
+  friend class TDescriptionLoader;
+  friend class TApplication;
+  void Load();
+  std::unique_ptr<TComponent> MakeComponent(const rtl::TDescription& d, TDescriptionLoader& loader);
+  void CreateHandle();
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  TControl* ControlAt(int x, int y) const;
+  void PaintWindow();
+  HWND FocusTarget() const;
+
+  std::u16string resource_;
+  HWND handle_ = nullptr;
+  std::u16string iconName_;
+  TIconHandle icon_;
+  std::vector<std::unique_ptr<TComponent>> components_;
+  std::map<std::u16string, TNotifyEvent> notifyHandlers_;
+  std::map<std::u16string, TKeyEvent> keyHandlers_;
+  std::map<std::u16string, std::function<bool(TComponent*)>> fields_;
+  TControl* pressed_ = nullptr;
+  TGdiObject<HBRUSH> editBrush_;
+};
+
+class TApplication {
+public:
+  TApplication();
+  ~TApplication();
+
+  void Initialize();
+  bool MainFormOnTaskBar = false;
+  bool UpdateFormatSettings = true;
+  TForm* MainForm = nullptr;
+  std::u16string Title;
+  HWND Handle() const noexcept { return handle_; }
+
+  template <typename T>
+  void CreateForm(T*& reference) {
+    auto form = std::make_unique<T>();
+    reference = form.get();
+    AddForm(std::move(form));
+  }
+  // Shows the main window as the program was started and handles messages until it is closed.
+  void Run();
+  void Terminate();
+  // The error box: the exception's text, the title as caption, a stop icon and one OK button,
+  // modal to all the program's windows.
+  void HandleException(const rtl::Exception& e);
+
+  bool StartTimer(UINT_PTR id, unsigned interval, class TTimer* timer);
+  void StopTimer(UINT_PTR id);
+
+private:
+  void AddForm(std::unique_ptr<TForm> form);
+  static LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  HWND handle_ = nullptr;
+  UINT taskbarCreated_ = 0;
+  std::vector<std::unique_ptr<TForm>> forms_;
+  std::map<UINT_PTR, class TTimer*> timers_;
+};
+
+extern TApplication* Application;
+
+// What the run-time library shows when an error escapes before the message loop runs.
+void ShowApplicationError(const rtl::Exception& e, const void* address);
 
 }  // namespace vcl

@@ -6,6 +6,7 @@
 #include "capture/BitmapFile.h"
 #include "rtl/Exceptions.h"
 #include "vcl/Classes.h"
+#include "vcl/Pictures.h"
 #include "vcl/SysUtils.h"
 
 namespace vcl {
@@ -106,6 +107,24 @@ void TBitmap::SaveToStream(rtl::TStream& stream) const {
   GdiFlush();
 
   capture::WriteBitmapFile(stream, layout, colorTable.data(), static_cast<const std::uint8_t*>(bits));
+}
+
+TPicture::TPicture() = default;
+TPicture::~TPicture() = default;
+
+void TPicture::SetBitmap(std::unique_ptr<TBitmap> bitmap) {
+  graphic_.reset();
+  bitmap_ = std::move(bitmap);
+}
+
+void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) {
+  bitmap_.reset();
+  graphic_ = std::move(graphic);
+}
+
+void TPicture::Clear() {
+  bitmap_.reset();
+  graphic_.reset();
 }
 
 void TPicture::SaveToStream(rtl::TStream& stream) const {

@@ -70,13 +70,20 @@ private:
   TCanvas canvas_;
 };
 
-// What a picture holds; for a capture, the capture bitmap.
+class TGraphic;
+
+// What an image shows: a picture decoded from a description (PNG, JPEG), or, for the capture
+// image, the capture bitmap.
 class TPicture {
 public:
-  bool Empty() const noexcept { return !bitmap_; }
+  TPicture();
+  ~TPicture();
+  bool Empty() const noexcept { return !bitmap_ && !graphic_; }
   TBitmap* Bitmap() const noexcept { return bitmap_.get(); }
-  void SetBitmap(std::unique_ptr<TBitmap> bitmap) { bitmap_ = std::move(bitmap); }
-  void Clear() { bitmap_.reset(); }
+  const TGraphic* Graphic() const noexcept { return graphic_.get(); }
+  void SetBitmap(std::unique_ptr<TBitmap> bitmap);
+  void SetGraphic(std::unique_ptr<TGraphic> graphic);
+  void Clear();
 
   void SaveToStream(rtl::TStream& stream) const;
   // Creates the file, or empties one of that name, and writes the picture into it.
@@ -84,6 +91,7 @@ public:
 
 private:
   std::unique_ptr<TBitmap> bitmap_;
+  std::unique_ptr<TGraphic> graphic_;
 };
 
 // Raises EOutOfResources with the system's text for the last error, or "Out of system resources".

@@ -98,6 +98,30 @@ private:
   HGDIOBJ previous_;
 };
 
+// An icon from CreateIcon or an unshared LoadImage, destroyed with DestroyIcon.
+class TIconHandle {
+public:
+  TIconHandle() = default;
+  explicit TIconHandle(HICON icon) : icon_(icon) {}
+  TIconHandle(TIconHandle&& other) noexcept : icon_(std::exchange(other.icon_, nullptr)) {}
+  TIconHandle& operator=(TIconHandle&& other) noexcept {
+    if (this != &other) {
+      Reset();
+      icon_ = std::exchange(other.icon_, nullptr);
+    }
+    return *this;
+  }
+  ~TIconHandle() { Reset(); }
+  HICON Get() const noexcept { return icon_; }
+  explicit operator bool() const noexcept { return icon_ != nullptr; }
+  void Reset() noexcept {
+    if (icon_) DestroyIcon(std::exchange(icon_, nullptr));
+  }
+
+private:
+  HICON icon_ = nullptr;
+};
+
 // A kernel handle that uses INVALID_HANDLE_VALUE for "none" (files), closed with CloseHandle.
 class TFileHandle {
 public:

@@ -1,0 +1,93 @@
+#include "Кадрилон2.h"
+
+#include "app/Capture.h"
+#include "rtl/Convert.h"
+#include "rtl/Exceptions.h"
+
+using namespace vcl;
+
+TForm2* Form2 = nullptr;
+
+TForm2::TForm2() : TForm(u"TFORM2") {
+  Field(u"Image2", Image2);
+  Field(u"Image4", Image4);
+  Field(u"Image1", Image1);
+  Field(u"Label2", Label2);
+  Field(u"Image3", Image3);
+  Field(u"Label1", Label1);
+  Field(u"Label4", Label4);
+  Field(u"Image5", Image5);
+  Field(u"Label3", Label3);
+  Field(u"Label5", Label5);
+  Field(u"Label6", Label6);
+  Field(u"Edit1", Edit1);
+  Field(u"Timer1", Timer1);
+  Field(u"Timer2", Timer2);
+  Handler(u"FormCreate", TNotifyEvent([this](TObject* s) { FormCreate(s); }));
+  Handler(u"FormKeyDown", TKeyEvent([this](TObject* s, WORD& k, TShiftState sh) { FormKeyDown(s, k, sh); }));
+  Handler(u"Edit1KeyDown", TKeyEvent([this](TObject* s, WORD& k, TShiftState sh) { Edit1KeyDown(s, k, sh); }));
+  Handler(u"Label4Click", TNotifyEvent([this](TObject* s) { Label4Click(s); }));
+  Handler(u"Label6Click", TNotifyEvent([this](TObject* s) { Label6Click(s); }));
+  Handler(u"Timer1Timer", TNotifyEvent([this](TObject* s) { Timer1Timer(s); }));
+  Handler(u"Timer2Timer", TNotifyEvent([this](TObject* s) { Timer2Timer(s); }));
+}
+
+void TForm2::FormCreate(TObject*) {
+  Image2->Width = Screen->Width();
+  Image2->Height = Screen->Height();
+}
+
+// F12 whatever Shift, Ctrl and Alt say; with Alt it comes as a system key to the same handler.
+void TForm2::FormKeyDown(TObject*, WORD& Key, TShiftState) {
+  if (Key == VK_F12) ImmediateCapture();
+}
+
+void TForm2::Edit1KeyDown(TObject* Sender, WORD& Key, TShiftState Shift) { FormKeyDown(Sender, Key, Shift); }
+
+void TForm2::Label4Click(TObject*) { ImmediateCapture(); }
+
+void TForm2::ImmediateCapture() {
+  Application->MainForm->Hide();
+  try {
+    Timer1->SetEnabled(true);
+  } catch (...) {
+    Application->MainForm->Show();  // no timer, no capture: the window must not stay away
+    throw;
+  }
+}
+
+// The delay is checked before the window goes, so a delay that cannot give a capture never
+// leaves the window hidden.
+void TForm2::Label6Click(TObject*) {
+  const int seconds = rtl::StrToInt(Edit1->Text());
+  if (seconds < 1 || seconds > MaxCaptureDelay) throw rtl::EConvertError(DelayRangeMessage);
+  Application->MainForm->Hide();
+  try {
+    Timer2->SetInterval(static_cast<unsigned>(seconds) * 1000u);
+    Timer2->SetEnabled(true);
+  } catch (...) {
+    Application->MainForm->Show();
+    throw;
+  }
+}
+
+void TForm2::Timer1Timer(TObject*) { CaptureTick(*Timer1); }
+
+void TForm2::Timer2Timer(TObject*) { CaptureTick(*Timer2); }
+
+// One tick gives one capture: the timer stops first, so that a failing capture is not repeated by
+// the next tick while its error box is open, and the window comes back either way.
+void TForm2::CaptureTick(TTimer& timer) {
+  timer.SetEnabled(false);
+  try {
+    dd();
+  } catch (...) {
+    Application->MainForm->Show();
+    throw;
+  }
+}
+
+void TForm2::dd() {
+  CaptureScreenToFile(*Image2, [this](const std::u16string& name) { Label2->SetCaption(name); });
+  Application->MainForm->Show();
+}

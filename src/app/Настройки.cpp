@@ -1,0 +1,3 @@
+#include "Настройки.h"
+
+TForm5* Form5 = nullptr;

@@ -1,0 +1,3 @@
+#include "опр.h"
+
+TForm6* Form6 = nullptr;

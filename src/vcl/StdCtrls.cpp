@@ -1,0 +1,137 @@
+#include "StdCtrls.h"
+
+#include <vector>
+
+#include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
+
+namespace vcl {
+
+namespace {
+
+bool SetFontProperty(TFont& font, bool& parentFont, const std::u16string& name, const rtl::TDescriptionValue& v,
+                     TDescriptionLoader& loader) {
+  if (name == u"Font.Name") font.Name = loader.Text(v);
+  else if (name == u"Font.Height") font.Height = loader.Integer(v);
+  else if (name == u"Font.Color") font.Color = loader.Color(v);
+  else if (name == u"ParentFont") { parentFont = loader.Boolean(v); return true; }
+  else return false;
+  parentFont = false;
+  return true;
+}
+
+}  // namespace
+
+TShiftState KeyboardShiftState() {
+  TShiftState s = 0;
+  if (GetKeyState(VK_SHIFT) < 0) s |= ssShift;
+  if (GetKeyState(VK_CONTROL) < 0) s |= ssCtrl;
+  if (GetKeyState(VK_MENU) < 0) s |= ssAlt;
+  return s;
+}
+
+bool TLabel::SetProperty(const std::u16string& name, const rtl::TDescriptionValue& v, TDescriptionLoader& loader) {
+  if (name == u"Caption") caption_ = loader.Text(v);
+  else if (SetFontProperty(Font, ParentFont, name, v, loader)) {}
+  else return TControl::SetProperty(name, v, loader);
+  return true;
+}
+
+void TLabel::Loaded() {
+  if (ParentFont) Font = Owner->Font;
+  AutoSize();
+}
+
+void TLabel::SetCaption(const std::u16string& caption) {
+  caption_ = caption;
+  AutoSize();
+  if (Owner->Handle()) InvalidateRect(Owner->Handle(), nullptr, FALSE);
+}
+
+void TLabel::AutoSize() {
+  TWindowDC dc(nullptr);
+  if (!dc) return;
+  TSelection font(dc.Get(), Font.Handle());
+  RECT r{0, 0, 0, 0};
+  DrawTextW(dc.Get(), caption_.empty() ? L" " : W(caption_), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  Width = caption_.empty() ? 0 : r.right;
+  Height = r.bottom;
+}
+
+void TLabel::Paint(HDC dc) {
+  RECT r{Left, Top, Left + Width, Top + Height};
+  TGdiObject<HBRUSH> background(CreateSolidBrush(ColorToRGB(Owner->Color)));
+  FillRect(dc, &r, background.Get());
+  TSelection font(dc, Font.Handle());
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, ColorToRGB(Font.Color));
+  DrawTextW(dc, W(caption_), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
+}
+
+TWinControl::~TWinControl() {
+  if (handle_ && IsWindow(handle_)) DestroyWindow(handle_);
+}
+
+bool TWinControl::SetProperty(const std::u16string& name, const rtl::TDescriptionValue& v, TDescriptionLoader& loader) {
+  if (SetFontProperty(Font, ParentFont, name, v, loader)) return true;
+  if (name == u"TabOrder") TabOrder = loader.Integer(v);
+  else if (name == u"Color") Color = loader.Color(v);
+  else return TControl::SetProperty(name, v, loader);
+  return true;
+}
+
+void TWinControl::CreateChild(HWND parent, const wchar_t* className, DWORD style, DWORD exStyle,
+                              const std::u16string& text) {
+  if (ParentFont) Font = Owner->Font;
+  handle_ = CreateWindowExW(exStyle, className, W(text), style | WS_CHILD | (Visible ? WS_VISIBLE : 0), Left, Top,
+                            Width, Height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!handle_) RaiseOutOfResources();
+  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), FALSE);
+}
+
+bool TEdit::SetProperty(const std::u16string& name, const rtl::TDescriptionValue& v, TDescriptionLoader& loader) {
+  if (name == u"Text") text_ = loader.Text(v);
+  else if (name == u"OnKeyDown") OnKeyDown = loader.KeyEvent(v);
+  else return TWinControl::SetProperty(name, v, loader);
+  return true;
+}
+
+void TEdit::CreateHandle(HWND parent) {
+  CreateChild(parent, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, text_);
+  SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  defaultProc_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TEdit::EditProc)));
+}
+
+std::u16string TEdit::Text() const {
+  if (!handle_) return text_;
+  std::vector<wchar_t> buffer(static_cast<std::size_t>(GetWindowTextLengthW(handle_)) + 1);
+  const int n = GetWindowTextW(handle_, buffer.data(), static_cast<int>(buffer.size()));
+  return std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), static_cast<std::size_t>(n));
+}
+
+void TEdit::SetText(const std::u16string& text) {
+  text_ = text;
+  if (handle_) SetWindowTextW(handle_, W(text));
+}
+
+LRESULT CALLBACK TEdit::EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto* self = reinterpret_cast<TEdit*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && self->OnKeyDown) {
+    WORD key = static_cast<WORD>(wParam);
+    Guarded([&] { self->OnKeyDown(self, key, KeyboardShiftState()); });
+    if (key == 0) return 0;
+    wParam = key;
+  }
+  return CallWindowProcW(self->defaultProc_, window, message, wParam, lParam);
+}
+
+bool TButton::SetProperty(const std::u16string& name, const rtl::TDescriptionValue& v, TDescriptionLoader& loader) {
+  if (name == u"Caption") Caption = loader.Text(v);
+  else return TWinControl::SetProperty(name, v, loader);
+  return true;
+}
+
+void TButton::CreateHandle(HWND parent) { CreateChild(parent, L"BUTTON", WS_TABSTOP | BS_PUSHBUTTON, 0, Caption); }
+
+}  // namespace vcl
