@@ -1,0 +1,326 @@
+# Sourced by the e2e test scripts (bash, with or without `set -euo pipefail`): one Wine session on
+# a virtual screen of its own, the program under test in it, and ways to look at it from outside
+# (tools/probe) and to press its keys and buttons (xdotool).
+#
+# Timeouts here are in seconds and generous: a wait ends as soon as its condition holds, so a long
+# deadline only costs time when the test fails anyway. Nothing here sleeps to let things settle;
+# every wait polls for the thing it waits for. Failures end the script through e2e_fail,
+# which prints what the screen held at that moment. Call the e2e_start_* functions from the
+# script's own shell, not inside $(...): they start processes the script must wait for.
+#
+# The library owns the EXIT trap: put a script's own clean-up in e2e_at_exit.
+#
+# KDL_WINE_TEMPLATE  prepared prefix to copy (default build/windows/wine/template)
+# KDL_PROBE          probe.exe (default build/windows/tools/probe/probe.exe)
+# KDL_KEEP_PREFIX    keep the run's prefix and the program's log for a look afterwards
+# KDL_WINE_UNMANAGED 1 by default here (see tools/wine-session); 0 for Wine's usual managed windows
+
+e2e_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+# shellcheck source=tools/wine-session
+. "$e2e_root/tools/wine-session"
+
+: "${KDL_PROBE:=$e2e_root/build/windows/tools/probe/probe.exe}"
+E2E_LOCALE=en_US.UTF-8
+E2E_SCREEN=""
+E2E_DIR=""
+E2E_PID=""
+E2E_LOG=""
+e2e_state=""
+e2e_runner_pid=""
+e2e_runs=0
+e2e_failing=""
+e2e_exit_hooks=()
+
+# e2e_start_session [WxHxD] [LOCALE] — fresh prefix, own Xvfb, Wine session; ended at exit.
+e2e_start_session() {
+  E2E_SCREEN=${1:-1024x768x24}
+  E2E_LOCALE=${2:-en_US.UTF-8}
+  trap e2e_end_session EXIT
+  # Without these the EXIT trap would not run when CTest or a user stops the test.
+  trap 'exit 130' INT
+  trap 'exit 143' TERM
+  e2e_state=$(mktemp -d "${TMPDIR:-/tmp}/e2e.XXXXXX") || exit 1
+  KDL_WINE_UNMANAGED=${KDL_WINE_UNMANAGED:-1} wine_session_start "$E2E_SCREEN" "$E2E_LOCALE" || e2e_fail "no Wine session on a $E2E_SCREEN screen"
+  echo "e2e: session on display $DISPLAY, screen $E2E_SCREEN, locale $E2E_LOCALE"
+}
+
+# e2e_at_exit COMMAND — runs COMMAND (through eval) when the session ends, before Wine is stopped.
+e2e_at_exit() {
+  e2e_exit_hooks+=("$1")
+}
+
+# e2e_end_session — stops the program, Wine and Xvfb and removes what the session made (the trap
+# calls it; a script may call it early).
+e2e_end_session() {
+  local hook
+  for hook in "${e2e_exit_hooks[@]}"; do eval "$hook" || true; done
+  e2e_exit_hooks=()
+  # wineserver -k ends every Wine process of the prefix, the program included; the kill by process
+  # id is for a program that Wine failed to end.
+  wine_session_stop
+  if [ -n "$E2E_PID" ] && [ ! -f "$e2e_state/run$e2e_runs.exit" ]; then
+    kill -KILL "$E2E_PID" 2>/dev/null || true
+  fi
+  if [ -n "$e2e_runner_pid" ]; then wait "$e2e_runner_pid" 2>/dev/null || true; fi
+  E2E_PID="" e2e_runner_pid=""
+  if [ -n "$e2e_state" ]; then
+    if [ -n "${KDL_KEEP_PREFIX:-}" ]; then
+      echo "e2e: kept $e2e_state" >&2
+    else
+      rm -rf "$e2e_state"
+    fi
+  fi
+  e2e_state=""
+}
+
+# e2e_start_program EXE [DIR [ARGS...]] — starts EXE in the background with DIR as its current
+# folder (default: a fresh empty one); sets E2E_DIR, E2E_PID (the program's Wine process), E2E_LOG.
+e2e_start_program() {
+  local exe=$1 dir=${2:-}
+  shift $(($# < 2 ? $# : 2))
+  [ -n "$e2e_state" ] || e2e_fail "e2e_start_program before e2e_start_session"
+  [ -f "$exe" ] || e2e_fail "no program at $exe"
+  # The program starts in DIR, where a relative path would no longer lead to it.
+  exe=$(realpath "$exe")
+  if [ -z "$dir" ]; then dir=$(mktemp -d "$e2e_state/dir.XXXXXX") || e2e_fail "no folder"; fi
+  export E2E_DIR=$dir
+  e2e_runs=$((e2e_runs + 1))
+  local run=$e2e_state/run$e2e_runs
+  E2E_LOG=$run.log
+  # The subshell is there to record the exit code in a file, which a poll with a deadline can look
+  # for; `wait` itself cannot be given one. `wine` execs the program's loader, so the pid of the
+  # background job is the program's process.
+  (
+    set +e
+    cd "$dir" || exit 1
+    env LC_ALL="$E2E_LOCALE" wine "$exe" "$@" </dev/null >"$E2E_LOG" 2>&1 &
+    echo $! >"$run.pid"
+    wait $!
+    echo $? >"$run.exit.new"
+    mv "$run.exit.new" "$run.exit"
+  ) &
+  e2e_runner_pid=$!
+  local _
+  for _ in $(seq 1 200); do
+    [ -s "$run.pid" ] && break
+    sleep 0.01
+  done
+  E2E_PID=$(cat "$run.pid" 2>/dev/null) || e2e_fail "the program did not start"
+  echo "e2e: started $(basename "$exe") in $dir, pid $E2E_PID"
+}
+
+# e2e_wait_exit [TIMEOUT] — waits for the program to end; prints its exit code.
+e2e_wait_exit() {
+  local timeout=${1:-20} run=$e2e_state/run$e2e_runs
+  ((e2e_runs > 0)) || e2e_fail "e2e_wait_exit before e2e_start_program"
+  local deadline=$((SECONDS + timeout))
+  until [ -f "$run.exit" ]; do
+    ((SECONDS < deadline)) || e2e_fail "the program is still running after $timeout s"
+    sleep 0.05
+  done
+  wait "$e2e_runner_pid" 2>/dev/null || true
+  E2E_PID="" e2e_runner_pid=""
+  cat "$run.exit"
+}
+
+# (Used by e2e_probe.) Wine reads a command line in the code page of the Unix locale, which is garbage for non-ASCII
+# when glibc lacks the locale (as it lacks ru_RU.UTF-8 here): such characters and the backslash go
+# to the probe as \uXXXX, which it reads back.
+e2e_probe_arg() {
+  local hex unit char out=""
+  hex=$(printf '%s' "$1" | iconv -f UTF-8 -t UTF-16BE | od -An -v -tx1 | tr -d ' \n')
+  while [ -n "$hex" ]; do
+    unit=${hex:0:4}
+    hex=${hex:4}
+    if ((16#$unit >= 0x20 && 16#$unit < 0x7f && 16#$unit != 0x5c)); then
+      # shellcheck disable=SC2059 # the format is the \xHH escape that makes the character
+      printf -v char "\\x${unit:2}"
+      out+=$char
+    else
+      out+="\\u$unit"
+    fi
+  done
+  printf '%s' "$out"
+}
+
+# e2e_probe ARGS... — runs tools/probe in the session; its output and exit code are the probe's.
+e2e_probe() {
+  local args=() a
+  for a in "$@"; do args+=("$(e2e_probe_arg "$a")"); done
+  env LC_ALL="$E2E_LOCALE" wine "$KDL_PROBE" "${args[@]}" </dev/null
+}
+
+# e2e_wait_window CAPTION [TIMEOUT] — until a window with that caption is visible.
+# e2e_wait_hidden CAPTION [TIMEOUT] — until windows with that caption exist and none is visible.
+# e2e_wait_gone CAPTION [TIMEOUT] — until no window has that caption.
+e2e_wait_state() {
+  local caption=$1 state=$2 timeout=${3:-20} out
+  out=$(e2e_probe wait "$caption" "$state" $((timeout * 1000))) ||
+    e2e_fail "window \"$caption\" not $state after $timeout s (it is ${out%%$'\t'*})"
+}
+e2e_wait_window() { e2e_wait_state "$1" visible "${2:-20}"; }
+e2e_wait_hidden() { e2e_wait_state "$1" hidden "${2:-20}"; }
+e2e_wait_gone() { e2e_wait_state "$1" gone "${2:-20}"; }
+
+# e2e_window CAPTION — the probe's line for that window (see tools/probe/probe.cpp); fails if none.
+e2e_window() {
+  e2e_probe find "$1" || e2e_fail "no window \"$1\""
+}
+
+# e2e_client_origin CAPTION — "x y": the screen position of the window's client area.
+e2e_client_origin() {
+  local line
+  line=$(e2e_window "$1") || exit 1
+  local client x y
+  client=$(cut -f7 <<<"$line")
+  IFS=, read -r x y _ _ <<<"$client"
+  echo "$x $y"
+}
+
+# e2e_client_size CAPTION — "w h": the size of the window's client area.
+e2e_client_size() {
+  local line
+  line=$(e2e_window "$1") || exit 1
+  local client w h
+  client=$(cut -f7 <<<"$line")
+  IFS=, read -r _ _ w h <<<"$client"
+  echo "$w $h"
+}
+
+# e2e_click CAPTION X Y — a left click at client coordinates X,Y of that window.
+e2e_click() {
+  local origin
+  origin=$(e2e_client_origin "$1") || exit 1
+  local ox oy
+  read -r ox oy <<<"$origin"
+  xdotool mousemove $((ox + $2)) $((oy + $3)) click 1 || e2e_fail "xdotool click failed"
+}
+
+# Keys reach a window only while it is Wine's foreground window and the pointer is over it: X gives
+# them to the window under the pointer (no window manager, so the focus follows the pointer), and
+# Wine drops those for a window that is not in front. The pointer entering a window does not bring
+# it to the front here, so the probe does that (as a click on it would, without the click).
+e2e_point_at() {
+  local line
+  line=$(e2e_window "$1") || exit 1
+  local client x y w h
+  client=$(cut -f7 <<<"$line")
+  IFS=, read -r x y w h <<<"$client"
+  xdotool mousemove $((x + w / 2)) $((y + h / 2)) || e2e_fail "xdotool mousemove failed"
+  e2e_probe activate "$1" 10000 >/dev/null || e2e_fail "window \"$1\" did not come to the front"
+}
+
+# e2e_key CAPTION KEY... — key presses (xdotool names, e.g. F12, ctrl+a) into that window.
+e2e_key() {
+  local caption=$1
+  shift
+  e2e_point_at "$caption" || exit 1
+  xdotool key --delay 30 "$@" || e2e_fail "xdotool key $* failed"
+}
+
+# e2e_type CAPTION TEXT — types TEXT into that window's focused control.
+e2e_type() {
+  e2e_point_at "$1" || exit 1
+  xdotool type --delay 30 -- "$2" || e2e_fail "xdotool type failed"
+}
+
+# e2e_child_text CAPTION ID — the text of that window's control with that id (escaped as the probe
+# does).
+e2e_child_text() {
+  local children
+  children=$(e2e_probe children "$1") || e2e_fail "no window \"$1\""
+  awk -F'\t' -v id="$2" '$3 == id { print $5; found = 1; exit } END { exit !found }' <<<"$children" ||
+    e2e_fail "window \"$1\" has no control with id $2"
+}
+
+# e2e_until TIMEOUT WHAT COMMAND... — runs COMMAND every 0.1 s until it succeeds; for effects that
+# come some time after the input that causes them (typed text, a redrawn window).
+e2e_until() {
+  local timeout=$1 what=$2
+  shift 2
+  local deadline=$((SECONDS + timeout))
+  until "$@"; do
+    ((SECONDS < deadline)) || e2e_fail "$what: not so after $timeout s"
+    sleep 0.1
+  done
+}
+
+# e2e_pixel X Y — the screen pixel at X,Y as RRGGBB.
+e2e_pixel() {
+  e2e_probe pixel "$1" "$2" || e2e_fail "no pixel at $1,$2"
+}
+
+# e2e_wait_msgbox [TIMEOUT] — waits for a message box; prints "caption<TAB>text" (text escaped as
+# the probe does: \n for a line break).
+e2e_wait_msgbox() {
+  local timeout=${1:-20} line
+  line=$(e2e_probe wait-msgbox $((timeout * 1000))) || e2e_fail "no message box after $timeout s"
+  cut -f3,4 <<<"$line"
+}
+
+# e2e_msgbox_ok — presses OK in the message box and waits until it is gone.
+e2e_msgbox_ok() {
+  e2e_probe msgbox-ok || e2e_fail "could not press OK in a message box"
+}
+
+# e2e_screenshot FILE — the whole screen into FILE (any format ImageMagick writes).
+e2e_screenshot() {
+  import -window root "$1" || e2e_fail "no screenshot"
+}
+
+# e2e_wait_file GLOB [TIMEOUT] — waits for a file matching GLOB (relative to E2E_DIR unless
+# absolute) whose size held for one poll (0.1 s), so that a file still being written is not taken;
+# prints its path.
+e2e_wait_file() {
+  local glob=$1 timeout=${2:-20}
+  [[ $glob == /* ]] || glob=$E2E_DIR/$glob
+  local deadline=$((SECONDS + timeout)) file size last=""
+  while :; do
+    file=$(compgen -G "$glob" | head -n 1) || true
+    if [ -n "$file" ]; then
+      size=$(stat -c %s "$file" 2>/dev/null) || size=""
+      if [ -n "$size" ] && [ "$size" = "$last" ]; then
+        echo "$file"
+        return 0
+      fi
+      last=$size
+    fi
+    ((SECONDS < deadline)) || e2e_fail "no file $glob after $timeout s"
+    sleep 0.1
+  done
+}
+
+# e2e_fail MESSAGE — reports the failure with the windows on the screen and the program's output
+# (with KDL_KEEP_PREFIX also a picture of the screen), and ends the script (or the $(...) it runs in, whose failure then ends the script).
+e2e_fail() {
+  echo "e2e: FAIL: $1" >&2
+  if [ -z "$e2e_failing" ] && [ -n "${WINEPREFIX:-}" ] && [ -n "$e2e_state" ]; then
+    e2e_failing=1
+    echo "e2e: windows (hwnd pid class visible caption rect client owner exstyle style):" >&2
+    e2e_probe windows 2>&1 | awk -F'\t' '$4 == 1 { print "  " $0 }' >&2 || true
+    if [ -s "$E2E_LOG" ]; then
+      echo "e2e: the program's output:" >&2
+      tail -n 20 "$E2E_LOG" | sed 's/^/  /' >&2
+    fi
+    if [ -n "${KDL_KEEP_PREFIX:-}" ] && import -window root "$e2e_state/failure.png" 2>/dev/null; then
+      echo "e2e: the screen: $e2e_state/failure.png" >&2
+    fi
+  fi
+  exit 1
+}
+
+# e2e_expect_eq ACTUAL EXPECTED WHAT — passes quietly (one "ok:" line) or fails with both values.
+e2e_expect_eq() {
+  if [ "$1" != "$2" ]; then
+    e2e_fail "$3: expected \"$2\", got \"$1\""
+  fi
+  echo "ok: $3"
+}
+
+# e2e_expect_match ACTUAL REGEX WHAT — like e2e_expect_eq for an extended regular expression.
+e2e_expect_match() {
+  if ! [[ $1 =~ $2 ]]; then
+    e2e_fail "$3: \"$1\" does not match /$2/"
+  fi
+  echo "ok: $3"
+}
