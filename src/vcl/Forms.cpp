@@ -153,6 +153,9 @@ void TForm::Load() {
   for (auto& c : components_)
     if (auto* control = dynamic_cast<TControl*>(c.get())) control->ScaleTo(dpi);
   for (auto& c : components_) c->Loaded();
+  // The form's own turn comes last, so that a class can finish what its description cannot say
+  // (a text held in a constant) on fully loaded controls, before OnCreate and before its window.
+  Loaded();
 }
 
 void TForm::Create() {
@@ -476,9 +479,11 @@ void ShowApplicationError(const rtl::Exception& e, const void* address) {
   module = module.substr(module.find_last_of(u"\\/") + 1);
   wchar_t where[32];
   wsprintfW(where, L"%p", address);
+  // Unlike the error box, this box ends the message with "." unless it has one already.
+  std::u16string message = e.Message();
+  if (message.empty() || message.back() != u'.') message += u'.';
   const std::u16string text = rtl::Format(u"Exception %s in module %s at %s.\n%s",
-                                          {rtl::Utf8ToUtf16(e.ClassName()), module, U(where),
-                                           rtl::WithClosingPeriod(e.Message())});
+                                          {rtl::Utf8ToUtf16(e.ClassName()), module, U(where), message});
   MessageBoxW(nullptr, W(text), L"Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 

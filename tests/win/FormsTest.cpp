@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "WinTestSupport.h"
+#include "rtl/Exceptions.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
+
+using namespace vcl;
+
+namespace {
+
+void Pump(DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + ms;
+  while (GetTickCount64() < end) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    Sleep(5);
+  }
+}
+
+class Forms : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    if (!Application->Handle()) Application->Initialize();
+  }
+};
+
+const LCID German = MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT);
+
+}  // namespace
+
+// Run under en-US: the user's default locale writes dates with "/".
+TEST_F(Forms, SettingChangeAndTaskbarCreatedReReadTheUsersFormats) {
+  const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+  for (UINT message : {static_cast<UINT>(WM_SETTINGCHANGE), taskbarCreated}) {
+    SCOPED_TRACE(message);
+    ASSERT_TRUE(SetThreadLocale(German));
+    ReadFormatSettings();
+    ASSERT_EQ(FormatSettings().DateSeparator, u'.');
+    SendMessageW(Application->Handle(), message, 0, reinterpret_cast<LPARAM>(L"intl"));
+    EXPECT_EQ(GetThreadLocale(), GetUserDefaultLCID());
+    EXPECT_EQ(FormatSettings().DateSeparator, u'/');
+    EXPECT_EQ(FormatSettings().ShortDateFormat, u"M/d/yyyy");
+  }
+}
+
+TEST_F(Forms, NoReReadWhenUpdateFormatSettingsIsOff) {
+  Application->UpdateFormatSettings = false;
+  ASSERT_TRUE(SetThreadLocale(German));
+  ReadFormatSettings();
+  SendMessageW(Application->Handle(), WM_SETTINGCHANGE, 0, 0);
+  EXPECT_EQ(FormatSettings().DateSeparator, u'.');
+  Application->UpdateFormatSettings = true;
+  SetThreadLocale(GetUserDefaultLCID());
+  ReadFormatSettings();
+}
+
+namespace {
+// A timer as a description makes it: properties first, then Loaded.
+struct TCountingTimer {
+  TTimer timer;
+  int ticks = 0;
+  explicit TCountingTimer(unsigned interval, bool enabled = false) {
+    timer.OnTimer = [this](TObject*) { ++ticks; };
+    timer.SetInterval(interval);
+    timer.SetEnabled(enabled);
+    timer.Loaded();
+  }
+};
+}  // namespace
+
+TEST_F(Forms, TimerTicksOnlyWhenEnabledWithAnIntervalAndAHandler) {
+  TCountingTimer stopped(20);
+  TCountingTimer zero(0, true);
+  TTimer noHandler;
+  noHandler.SetInterval(20);
+  noHandler.Loaded();
+  TCountingTimer running(20, true);
+  EXPECT_FALSE(stopped.timer.Running());
+  EXPECT_FALSE(zero.timer.Running());
+  EXPECT_FALSE(noHandler.Running());
+  EXPECT_TRUE(running.timer.Running());
+  Pump(300);
+  EXPECT_EQ(stopped.ticks, 0);
+  EXPECT_EQ(zero.ticks, 0);
+  EXPECT_GT(running.ticks, 1);  // it repeats until stopped
+
+  running.timer.SetEnabled(false);
+  const int atStop = running.ticks;
+  Pump(200);
+  EXPECT_EQ(running.ticks, atStop);
+}
+
+TEST_F(Forms, SettingTheSameValueKeepsTheCountGoing) {
+  // Both timers are touched every 100 ms: one gets new values, which start its count anew, so its
+  // 1 s never runs out; the other gets the values it has, and ticks after its 300 ms.
+  TCountingTimer restarted(1000, true);
+  TCountingTimer untouched(300, true);
+  const ULONGLONG deadline = GetTickCount64() + 5000;
+  while (untouched.ticks == 0 && GetTickCount64() < deadline) {
+    Pump(100);
+    restarted.timer.SetInterval(restarted.timer.Interval() == 1000 ? 1001 : 1000);
+    untouched.timer.SetInterval(300);
+    untouched.timer.SetEnabled(true);
+  }
+  EXPECT_GE(untouched.ticks, 1);
+  EXPECT_EQ(restarted.ticks, 0);
+}
