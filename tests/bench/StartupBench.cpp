@@ -1,0 +1,129 @@
+// Start-up and F12 latency of the real program, each against its floor in the same run:
+// - from CreateProcess to the main window visible, against a bare Win32 window program;
+// - from F12 reaching the delay box to the picture's file closed, against the short delay itself.
+// Prints medians in milliseconds and the ratios.
+#include <windows.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+double Now() {
+  static LARGE_INTEGER f = [] { LARGE_INTEGER x; QueryPerformanceFrequency(&x); return x; }();
+  LARGE_INTEGER c;
+  QueryPerformanceCounter(&c);
+  return 1000.0 * static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+double Median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+HWND VisibleWindowOf(DWORD pid, const wchar_t* caption) {
+  struct T { DWORD pid; const wchar_t* caption; HWND found; } t{pid, caption, nullptr};
+  EnumWindows(
+      [](HWND w, LPARAM p) -> BOOL {
+        auto* t = reinterpret_cast<T*>(p);
+        DWORD owner = 0;
+        GetWindowThreadProcessId(w, &owner);
+        wchar_t text[64];
+        InternalGetWindowText(w, text, 64);
+        if (owner == t->pid && IsWindowVisible(w) && wcscmp(text, t->caption) == 0) {
+          t->found = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&t));
+  return t.found;
+}
+
+struct TRun {
+  PROCESS_INFORMATION pi{};
+  HWND window = nullptr;
+  double shownAfter = 0;
+};
+
+TRun Start(const std::wstring& exe, const std::wstring& dir, const wchar_t* caption) {
+  TRun r;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  std::wstring cmd = L"\"" + exe + L"\"";
+  const double t0 = Now();
+  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &r.pi)) return r;
+  while (!(r.window = VisibleWindowOf(r.pi.dwProcessId, caption)) && Now() - t0 < 30000) Sleep(1);
+  r.shownAfter = Now() - t0;
+  return r;
+}
+
+void Stop(TRun& r) {
+  PostMessageW(r.window, WM_CLOSE, 0, 0);
+  if (WaitForSingleObject(r.pi.hProcess, 10000) != WAIT_OBJECT_0) TerminateProcess(r.pi.hProcess, 1);
+  CloseHandle(r.pi.hThread);
+  CloseHandle(r.pi.hProcess);
+}
+
+std::wstring Here(const wchar_t* name) {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring p(path);
+  return p.substr(0, p.find_last_of(L'\\') + 1) + name;
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) {
+    std::fprintf(stderr, "usage: bench_startup PROGRAM.exe [RUNS]\n");
+    return 2;
+  }
+  const std::wstring program = argv[1];
+  const int runs = argc > 2 ? std::max(3, _wtoi(argv[2])) : 7;
+  wchar_t tmp[MAX_PATH];
+  GetTempPathW(MAX_PATH, tmp);
+  const std::wstring dir = std::wstring(tmp) + L"kdl-bench-startup";
+  CreateDirectoryW(dir.c_str(), nullptr);
+  const wchar_t* main = L"\x041A\x0430\x0434\x0440\x0438\x043B\x043E\x043D";
+
+  std::vector<double> bare, ours, f12;
+  for (int i = 0; i < runs + 1; ++i) {  // the first round warms the caches up and is not counted
+    TRun b = Start(Here(L"bench_bare_window.exe"), dir, L"Bare");
+    Stop(b);
+    TRun p = Start(program, dir, main);
+    // F12 to the delay box; the file counts as closed once it can be opened (it is written unshared).
+    HWND edit = FindWindowExW(p.window, nullptr, L"Edit", nullptr);
+    const double t0 = Now();
+    PostMessageW(edit, WM_KEYDOWN, VK_F12, 1);
+    double closed = 0;
+    while (Now() - t0 < 20000 && closed == 0) {
+      WIN32_FIND_DATAW fd;
+      HANDLE h = FindFirstFileW((dir + L"\\*.jpeg").c_str(), &fd);
+      if (h != INVALID_HANDLE_VALUE) {
+        FindClose(h);
+        const std::wstring file = dir + L"\\" + fd.cFileName;
+        HANDLE f = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (f != INVALID_HANDLE_VALUE) {
+          closed = Now() - t0;
+          CloseHandle(f);
+          DeleteFileW(file.c_str());
+        }
+      }
+      if (closed == 0) Sleep(1);
+    }
+    Stop(p);
+    if (i == 0) continue;
+    bare.push_back(b.shownAfter);
+    ours.push_back(p.shownAfter);
+    f12.push_back(closed);
+  }
+  RemoveDirectoryW(dir.c_str());
+  std::printf("start to window shown: program %.0f ms, bare window %.0f ms, ratio %.2f (median of %d)\n",
+              Median(ours), Median(bare), Median(ours) / Median(bare), runs);
+  std::printf("F12 to picture closed: %.0f ms, of which the short delay is 500 ms: %.0f ms of work\n", Median(f12),
+              Median(f12) - 500);
+  return 0;
+}
