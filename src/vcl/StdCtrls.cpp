@@ -98,6 +98,7 @@ bool TEdit::SetProperty(const std::u16string& name, const rtl::TDescriptionValue
 
 void TEdit::CreateHandle(HWND parent) {
   CreateChild(parent, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, text_);
+  SendMessageW(handle_, EM_SETLIMITTEXT, 0, 0);  // no limit of our own on what may be typed
   SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   defaultProc_ = reinterpret_cast<WNDPROC>(
       SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TEdit::EditProc)));
