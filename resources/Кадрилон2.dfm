@@ -25,6 +25,7 @@ object Form2: TForm2
     Height = 33
     Cursor = crHandPoint
     Picture = 'TRAY'
+    OnClick = Image4Click
   end
   object Image1: TImage
     Left = 304
@@ -33,6 +34,7 @@ object Form2: TForm2
     Height = 33
     Cursor = crHandPoint
     Picture = 'ABOUT'
+    OnClick = Image1Click
   end
   object Label2: TLabel
     Left = 485
@@ -111,6 +113,10 @@ object Form2: TForm2
     Color = clNone
     TabOrder = 0
     OnKeyDown = Edit1KeyDown
+  end
+  object TrayIcon1: TTrayIcon
+    Visible = False
+    OnClick = TrayIcon1Click
   end
   object Timer1: TTimer
     Enabled = False

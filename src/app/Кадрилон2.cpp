@@ -1,6 +1,9 @@
 #include "Кадрилон2.h"
 
+#include <exception>
+
 #include "app/Capture.h"
+#include "app/опр.h"
 #include "rtl/Convert.h"
 #include "rtl/Exceptions.h"
 
@@ -21,6 +24,7 @@ TForm2::TForm2() : TForm(u"TFORM2") {
   Field(u"Label5", Label5);
   Field(u"Label6", Label6);
   Field(u"Edit1", Edit1);
+  Field(u"TrayIcon1", TrayIcon1);
   Field(u"Timer1", Timer1);
   Field(u"Timer2", Timer2);
   Handler(u"FormCreate", TNotifyEvent([this](TObject* s) { FormCreate(s); }));
@@ -28,6 +32,9 @@ TForm2::TForm2() : TForm(u"TFORM2") {
   Handler(u"Edit1KeyDown", TKeyEvent([this](TObject* s, WORD& k, TShiftState sh) { Edit1KeyDown(s, k, sh); }));
   Handler(u"Label4Click", TNotifyEvent([this](TObject* s) { Label4Click(s); }));
   Handler(u"Label6Click", TNotifyEvent([this](TObject* s) { Label6Click(s); }));
+  Handler(u"Image4Click", TNotifyEvent([this](TObject* s) { Image4Click(s); }));
+  Handler(u"TrayIcon1Click", TNotifyEvent([this](TObject* s) { TrayIcon1Click(s); }));
+  Handler(u"Image1Click", TNotifyEvent([this](TObject* s) { Image1Click(s); }));
   Handler(u"Timer1Timer", TNotifyEvent([this](TObject* s) { Timer1Timer(s); }));
   Handler(u"Timer2Timer", TNotifyEvent([this](TObject* s) { Timer2Timer(s); }));
 }
@@ -69,6 +76,34 @@ void TForm2::Label6Click(TObject*) {
     Application->MainForm->Show();
     throw;
   }
+}
+
+void TForm2::Image1Click(TObject*) { Form6->Show(); }
+
+// The icon comes before the window goes. Without an icon there would be no way back to the
+// window, so when the shell does not take it the window stays.
+void TForm2::Image4Click(TObject*) {
+  TrayIcon1->SetVisible(true);
+  if (!TrayIcon1->InShell()) {
+    TrayIcon1->SetVisible(false);
+    throw rtl::EOutOfResources(TrayRefusedMessage);
+  }
+  Application->MainForm->Hide();
+}
+
+// The window comes back even when the icon cannot be removed: that icon may be gone already, and
+// the window is then the only way left. The error is told once the window is there.
+void TForm2::TrayIcon1Click(TObject*) {
+  std::exception_ptr failure;
+  try {
+    TrayIcon1->SetVisible(false);
+  } catch (...) {
+    failure = std::current_exception();
+  }
+  Application->MainForm->Show();
+  Image2->Width = Screen->Width();
+  Image2->Height = Screen->Height();
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TForm2::Timer1Timer(TObject*) { CaptureTick(*Timer1); }

@@ -21,6 +21,7 @@ public:
   vcl::TLabel* Label5 = nullptr;
   vcl::TLabel* Label6 = nullptr;
   vcl::TEdit* Edit1 = nullptr;  // the delay box
+  vcl::TTrayIcon* TrayIcon1 = nullptr;
   vcl::TTimer* Timer1 = nullptr;
   vcl::TTimer* Timer2 = nullptr;
 
@@ -29,6 +30,9 @@ public:
   void Edit1KeyDown(vcl::TObject* Sender, WORD& Key, vcl::TShiftState Shift);
   void Label4Click(vcl::TObject* Sender);
   void Label6Click(vcl::TObject* Sender);
+  void Image4Click(vcl::TObject* Sender);
+  void TrayIcon1Click(vcl::TObject* Sender);
+  void Image1Click(vcl::TObject* Sender);
   void Timer1Timer(vcl::TObject* Sender);
   void Timer2Timer(vcl::TObject* Sender);
 
@@ -45,3 +49,5 @@ extern TForm2* Form2;
 // The longest delay whose milliseconds still fit the timer's 32-bit interval.
 inline constexpr int MaxCaptureDelay = 4294967;
 inline constexpr char16_t DelayRangeMessage[] = u"Задержка должна быть целым числом секунд от 1 до 4294967.";
+// When the shell does not take the tray icon, and the window therefore stays.
+inline constexpr char16_t TrayRefusedMessage[] = u"Не удалось поместить значок в область уведомлений.";

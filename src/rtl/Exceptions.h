@@ -52,6 +52,7 @@ inline constexpr char16_t NoTimers[] = u"Not enough timers available";
 inline constexpr char16_t CanvasNoDrawing[] = u"Canvas does not allow drawing";
 inline constexpr char16_t FCreateError[] = u"Cannot create file \"%s\". %s";
 inline constexpr char16_t WriteError[] = u"Stream write error";
+inline constexpr char16_t CannotRemoveNotifyIcon[] = u"Cannot remove shell notification icon";
 }  // namespace messages
 
 // Replaces each "%s" of `pattern`, left to right, by the next argument; "%%" writes "%".

@@ -1,5 +1,11 @@
 #include "ExtCtrls.h"
 
+#include <shellapi.h>
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
 #include "rtl/Exceptions.h"
 #include "vcl/Forms.h"
 #include "vcl/Pictures.h"
@@ -77,6 +83,148 @@ bool TTimer::SetProperty(const std::u16string& name, const rtl::TDescriptionValu
 void TTimer::Loaded() {
   loaded_ = true;
   Update();
+}
+
+// --- the notification icon ----------------------------------------------------------------------
+
+namespace {
+
+std::optional<rtl::TNotifyMouse> NotifyMouse(UINT message) {
+  using enum rtl::TNotifyMouse;
+  switch (message) {
+    case WM_MOUSEMOVE: return Move;
+    case WM_LBUTTONDOWN: return LeftDown;
+    case WM_LBUTTONUP: return LeftUp;
+    case WM_LBUTTONDBLCLK: return LeftDouble;
+    case WM_RBUTTONDOWN: return RightDown;
+    case WM_RBUTTONUP: return RightUp;
+    case WM_RBUTTONDBLCLK: return RightDouble;
+    case WM_MBUTTONDOWN: return MiddleDown;
+    case WM_MBUTTONUP: return MiddleUp;
+    case WM_MBUTTONDBLCLK: return MiddleDouble;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+TTrayIcon::TTrayIcon() : tip_(rtl::NotifyIconTip(Application->Title)) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = &TTrayIcon::StaticProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"KdlTrayIcon";
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) RaiseOutOfResources();
+  CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance,
+                  this);
+  if (!handle_) RaiseOutOfResources();
+  taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
+}
+
+TTrayIcon::~TTrayIcon() {
+  if (visible_ || inShell_) Notify(NIM_DELETE);
+  if (handle_) DestroyWindow(handle_);
+}
+
+void TTrayIcon::SetVisible(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  if (visible) {
+    Add();
+    return;
+  }
+  // An icon the shell never took is not there to remove: nothing has failed then.
+  const bool held = std::exchange(inShell_, false);
+  if (!Notify(NIM_DELETE) && held) throw rtl::EOutOfResources(rtl::messages::CannotRemoveNotifyIcon);
+}
+
+void TTrayIcon::Add() {
+  if (!icon_) {
+    const int cx = GetSystemMetrics(SM_CXSMICON), cy = GetSystemMetrics(SM_CYSMICON);
+    icon_ = TIconHandle(
+        static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR)));
+  }
+  click_.Reset();
+  inShell_ = Notify(NIM_ADD);
+}
+
+bool TTrayIcon::Notify(DWORD message) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = handle_;
+  data.uID = IconId;
+  if (message == NIM_ADD) {
+    data.uFlags = NIF_MESSAGE | NIF_ICON;
+    data.uCallbackMessage = CallbackMessage;
+    data.hIcon = icon_.Get();
+    if (!tip_.empty()) {
+      data.uFlags |= NIF_TIP;
+      std::copy(tip_.begin(), tip_.end(), data.szTip);  // NotifyIconTip left room for the zero
+    }
+  }
+  return Shell_NotifyIconW(message, &data) != FALSE;
+}
+
+LRESULT TTrayIcon::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == CallbackMessage) {
+    const auto mouse = NotifyMouse(static_cast<UINT>(lParam));
+    if (mouse && click_.Feed(*mouse) && OnClick) OnClick(this);
+    return 0;
+  }
+  if (taskbarCreated_ && message == taskbarCreated_) {
+    // A new shell knows no icon. The announcement also comes without a restart (a change of dpi),
+    // so whatever the shell still holds goes first: the answer to the add is then the truth.
+    if (visible_) {
+      Notify(NIM_DELETE);
+      Add();
+    }
+    return 0;
+  }
+  if (message == WM_ENDSESSION) {
+    // Only once the session really ends, not at the question before: another program may still
+    // refuse the end, and an icon gone by then would leave a hidden window with no way back. The
+    // question gets the default answer, which does not object.
+    if (wParam) {
+      if (visible_ || inShell_) Notify(NIM_DELETE);
+      visible_ = inShell_ = false;
+    }
+    return 0;
+  }
+  return DefWindowProcW(handle_, message, wParam, lParam);
+}
+
+LRESULT CALLBACK TTrayIcon::StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* icon = static_cast<TTrayIcon*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    icon->handle_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(icon));
+  }
+  auto* self = reinterpret_cast<TTrayIcon*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    self->handle_ = nullptr;
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  LRESULT result = 0;
+  bool done = false;
+  Guarded([&] {
+    result = self->WindowProc(message, wParam, lParam);
+    done = true;
+  });
+  return done ? result : 0;
+}
+
+bool TTrayIcon::SetProperty(const std::u16string& name, const rtl::TDescriptionValue& v, TDescriptionLoader& loader) {
+  // Shown only once the whole description is there, with its handler.
+  if (name == u"Visible") visible_ = loader.Boolean(v);
+  else if (name == u"OnClick") OnClick = loader.NotifyEvent(v);
+  else return TComponent::SetProperty(name, v, loader);
+  return true;
+}
+
+void TTrayIcon::Loaded() {
+  if (visible_) Add();
 }
 
 }  // namespace vcl

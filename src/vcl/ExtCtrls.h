@@ -1,7 +1,13 @@
 #pragma once
 
+#include <windows.h>
+
+#include <string>
+
+#include "rtl/NotifyIcon.h"
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
+#include "vcl/Handles.h"
 
 namespace vcl {
 
@@ -45,6 +51,51 @@ private:
   bool loaded_ = false;
   bool running_ = false;
   UINT_PTR id_;
+};
+
+// The application's icon in the notification area, with the application title as its tip. The
+// shell reports the mouse on the icon to a hidden window of the component's own: a top-level one,
+// since only those hear the shell's "TaskbarCreated" announcement and the end of the session.
+class TTrayIcon : public TComponent {
+public:
+  TTrayIcon();
+  TTrayIcon(const TTrayIcon&) = delete;
+  TTrayIcon& operator=(const TTrayIcon&) = delete;
+  // Removes the icon; the shell's answer is not looked at.
+  ~TTrayIcon() override;
+
+  // A left press on the icon and the next left release.
+  TNotifyEvent OnClick;
+
+  bool Visible() const noexcept { return visible_; }
+  // True adds the icon; what the shell answers raises nothing, it is kept for InShell. False
+  // removes it and raises EOutOfResources "Cannot remove shell notification icon" when the shell
+  // refuses an icon it had taken; the component counts as hidden by then either way.
+  void SetVisible(bool visible);
+  // Whether the shell took the icon when it was last added; false while hidden.
+  bool InShell() const noexcept { return inShell_; }
+  // The window the shell reports to and the icon's number there: what names the icon to the shell,
+  // which reports the mouse on it as CallbackMessage with the mouse message in lParam.
+  HWND Handle() const noexcept { return handle_; }
+  static constexpr UINT IconId = 1;
+  static constexpr UINT CallbackMessage = WM_APP;
+
+  bool SetProperty(const std::u16string& name, const rtl::TDescriptionValue& value, TDescriptionLoader& loader) override;
+  void Loaded() override;
+
+private:
+  void Add();
+  bool Notify(DWORD message);
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  static LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+
+  HWND handle_ = nullptr;
+  UINT taskbarCreated_ = 0;
+  std::u16string tip_;
+  TIconHandle icon_;
+  bool visible_ = false;
+  bool inShell_ = false;
+  rtl::TClickRecognizer click_;
 };
 
 }  // namespace vcl

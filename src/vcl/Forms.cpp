@@ -124,6 +124,7 @@ std::unique_ptr<TComponent> TForm::MakeComponent(const rtl::TDescription& d, TDe
   else if (d.ClassName == u"TEdit") c = std::make_unique<TEdit>();
   else if (d.ClassName == u"TButton") c = std::make_unique<TButton>();
   else if (d.ClassName == u"TTimer") c = std::make_unique<TTimer>();
+  else if (d.ClassName == u"TTrayIcon") c = std::make_unique<TTrayIcon>();
   else loader.Fail(d.Line, u"неизвестный класс " + d.ClassName);
   if (!d.Children.empty()) loader.Fail(d.Children.front().Line, d.ClassName + u" не содержит других объектов");
   c->Name = d.Name;

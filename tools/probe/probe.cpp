@@ -20,12 +20,35 @@
 //   msgbox-ok, msgbox-press ID   presses OK (or the button ID) of that box; waits until it is gone
 //   pixel X Y [X Y...]           the screen pixel as RRGGBB, one line per pair ("none" off the screen)
 //   dpi                          system-dpi screen-width screen-height bits-per-pixel
+//   syscolor INDEX               the system colour COLOR_<INDEX> (GetSysColor) as RRGGBB
 //   foreground                   WINDOW of the foreground window
 //   wait-foreground CAPTION MS   polls until the foreground window has that caption; its WINDOW
 //   activate CAPTION MS          brings that window to the front, as a click on it would; WINDOW
 //   focus                        the focused control of the foreground window: a children line
 //                                and the top-level caption (or WINDOW when the window itself)
 //   close CAPTION                posts WM_CLOSE to that window
+//   tray                         the icons in Wine's notification-area window: hwnd pid x,y,w,h
+//                                (screen rectangle of the icon), one line each
+//   wait-tray N MS               polls until exactly N icons are shown there; prints them
+//   wait-tip MS                  polls until the tip of one of them is shown; hwnd text
+//   tray-icon-is ICONHWND FILE NAME
+//                                whether that icon shows the icon resource NAME of FILE at the
+//                                small icon size; "differ N of M" pixels, exit 0 when N is 0
+//   notify-add HWND ID           adds a notification icon ID (no picture, no tip) for that window,
+//                                so that the shell refuses the window's own (exit 1 when refused)
+//   notify-delete HWND ID        removes that window's notification icon ID, as a shell that
+//                                lost its icons would have it (exit 1 when the shell refuses)
+//   broadcast NAME               posts the registered message NAME to every top-level window, as
+//                                a shell announces itself with "TaskbarCreated"
+//   post HWND MSG WPARAM LPARAM  posts that message to that window
+//   send HWND MSG WPARAM LPARAM  sends it (5 s at most) and prints the window's answer
+//   folder pictures|programs|local-app-data
+//                                the path of that folder of the current user, as the shell knows
+//                                it (programs: the Start menu's programs folder)
+//   shortcut FILE.lnk            target working-folder arguments icon-path,icon-index show-command
+//                                of that shell link, read through the shell's own IShellLinkW
+//   registry HKCU|HKLM\KEY       every value of that key: name type data (REG_SZ, REG_EXPAND_SZ
+//                                as stored, REG_DWORD in decimal, anything else its size in bytes)
 //
 // WINDOW = hwnd pid class visible(0/1) caption x,y,w,h (window rect) x,y,w,h (client area: origin
 // on the screen, size) owner exstyle style.
@@ -34,9 +57,15 @@
 // still starting cannot stall the probe. Only the texts a window keeps to itself (an edit control's
 // text, a message box's static text) are asked for, with WM_GETTEXT and a short timeout.
 #include <windows.h>
+#include <shellapi.h>
+#include <knownfolders.h>
+#include <objbase.h>
+#include <shlobj.h>
+#include <shobjidl.h>
 
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <cwchar>
 #include <cwctype>
 #include <string>
@@ -307,7 +336,11 @@ int Usage() {
   Error(
       L"usage: probe windows | find CAPTION | wait CAPTION visible|hidden|gone MS | children "
       L"CAPTION | msgbox | wait-msgbox MS | msgbox-ok | msgbox-press ID | pixel X Y [X Y...] | "
-      L"dpi | foreground | wait-foreground CAPTION MS | activate CAPTION MS | focus | close CAPTION");
+      L"dpi | syscolor INDEX | foreground | wait-foreground CAPTION MS | activate CAPTION MS | focus | close CAPTION | "
+      L"folder pictures|programs|local-app-data | shortcut FILE.lnk | registry HKCU|HKLM\\KEY");
+  Error(
+      L"       probe tray | wait-tray N MS | wait-tip MS | tray-icon-is ICONHWND FILE NAME | notify-add HWND ID "
+      L"| notify-delete HWND ID | broadcast NAME | post|send HWND MSG WPARAM LPARAM");
   return 2;
 }
 
@@ -433,6 +466,16 @@ int CmdDpi() {
   return 0;
 }
 
+// What a description's system colours (clHighlight, clWindowText) are in this session's scheme.
+int CmdSysColor(long long index) {
+  if (index < 0 || index > COLOR_MENUBAR) return Usage();
+  COLORREF c = GetSysColor(static_cast<int>(index));
+  wchar_t buf[16];
+  swprintf(buf, 16, L"%02X%02X%02X", GetRValue(c), GetGValue(c), GetBValue(c));
+  Write(buf);
+  return 0;
+}
+
 int CmdForeground() {
   HWND h = GetForegroundWindow();
   if (!h) return 1;
@@ -490,6 +533,306 @@ int CmdClose(const std::wstring& caption) {
   return 0;
 }
 
+// ---- Wine's notification area ----
+
+// Without a system tray on the X display, Wine shows notification icons in a small window of its
+// own, each icon a child window drawn from the icon the program gave, with a tooltip for its tip.
+bool IsTrayWindow(HWND h) { return h && ClassName(h) == L"__winex11_standalone_tray"; }
+
+std::vector<HWND> TrayIcons() {
+  std::vector<HWND> icons;
+  for (HWND tray : TopLevelWindows()) {
+    if (!IsTrayWindow(tray) || !IsWindowVisible(tray)) continue;
+    for (HWND c : Descendants(tray))
+      if (ClassName(c) == L"__winex11_tray_icon" && IsWindowVisible(c)) icons.push_back(c);
+  }
+  return icons;
+}
+
+std::wstring TrayIconLine(HWND icon) {
+  DWORD pid = 0;
+  GetWindowThreadProcessId(icon, &pid);
+  RECT r{};
+  GetWindowRect(icon, &r);
+  return Handle(icon) + L"\t" + std::to_wstring(pid) + L"\t" + Rect(r.left, r.top, r.right - r.left, r.bottom - r.top);
+}
+
+int CmdTray() {
+  for (HWND icon : TrayIcons()) Write(TrayIconLine(icon));
+  return 0;
+}
+
+int CmdWaitTray(long long count, long long ms) {
+  std::vector<HWND> icons;
+  bool held = Poll(ms, [&] {
+    icons = TrayIcons();
+    return static_cast<long long>(icons.size()) == count;
+  });
+  for (HWND icon : icons) Write(TrayIconLine(icon));
+  if (!held) Error(std::to_wstring(icons.size()) + L" icons in the tray, not " + std::to_wstring(count));
+  return held ? 0 : 1;
+}
+
+// A tooltip answers WM_GETTEXT with the text it shows; it is shown while the pointer rests on its
+// icon, so the caller moves the pointer there first.
+int CmdWaitTip(long long ms) {
+  HWND tip = nullptr;
+  bool held = Poll(ms, [&] {
+    for (HWND h : TopLevelWindows())
+      if (IsWindowVisible(h) && ContainsNoCase(ClassName(h), L"tooltips_class32") &&
+          IsTrayWindow(GetWindow(h, GW_OWNER))) {
+        tip = h;
+        return true;
+      }
+    return false;
+  });
+  if (!held) return 1;
+  Write(Handle(tip) + L"\t" + Escape(AskText(tip)));
+  return 0;
+}
+
+// Wine's tray draws an icon at the small icon size, centred in its window, over the tray's
+// background: the same drawing here, of the icon taken from the file, must give the same pixels.
+int CmdTrayIconIs(HWND icon, const std::wstring& file, const std::wstring& name) {
+  RECT r{};
+  if (!IsWindow(icon) || !GetWindowRect(icon, &r)) {
+    Error(L"no window " + Handle(icon));
+    return 1;
+  }
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  const int cx = GetSystemMetrics(SM_CXSMICON), cy = GetSystemMetrics(SM_CYSMICON);
+  HMODULE module = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  HICON expected = module ? static_cast<HICON>(LoadImageW(module, name.c_str(), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR))
+                          : nullptr;
+  if (!expected) {
+    if (module) FreeLibrary(module);
+    Error(L"no icon " + name + L" in " + file);
+    return 1;
+  }
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof info.bmiHeader;
+  info.bmiHeader.biWidth = w;
+  info.bmiHeader.biHeight = -h;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* drawnBits = nullptr;
+  void* screenBits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC dc = CreateCompatibleDC(screen);
+  HBITMAP drawn = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &drawnBits, nullptr, 0);
+  HBITMAP shown = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &screenBits, nullptr, 0);
+  int differ = -1;
+  if (dc && drawn && shown) {
+    HGDIOBJ old = SelectObject(dc, shown);
+    BitBlt(dc, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    // The corner lies outside the icon's picture: it is the background the tray draws on.
+    const COLORREF background = GetPixel(dc, 0, 0);
+    SelectObject(dc, drawn);
+    HBRUSH brush = CreateSolidBrush(background);
+    RECT all{0, 0, w, h};
+    FillRect(dc, &all, brush);
+    DeleteObject(brush);
+    DrawIconEx(dc, (w - cx) / 2, (h - cy) / 2, expected, cx, cy, 0, nullptr, DI_NORMAL);
+    GdiFlush();
+    SelectObject(dc, old);
+    const auto* a = static_cast<const uint32_t*>(drawnBits);
+    const auto* b = static_cast<const uint32_t*>(screenBits);
+    differ = 0;
+    for (int i = 0; i < w * h; ++i)
+      if ((a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF)) ++differ;
+  }
+  if (shown) DeleteObject(shown);
+  if (drawn) DeleteObject(drawn);
+  if (dc) DeleteDC(dc);
+  ReleaseDC(nullptr, screen);
+  DestroyIcon(expected);
+  FreeLibrary(module);
+  if (differ < 0) {
+    Error(L"no bitmaps to compare");
+    return 1;
+  }
+  Write(L"differ " + std::to_wstring(differ) + L" of " + std::to_wstring(w * h));
+  return differ == 0 ? 0 : 1;
+}
+
+int CmdNotify(DWORD message, HWND window, long long id) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = window;
+  data.uID = static_cast<UINT>(id);
+  return Shell_NotifyIconW(message, &data) ? 0 : 1;
+}
+
+int CmdBroadcast(const std::wstring& name) {
+  const UINT message = RegisterWindowMessageW(name.c_str());
+  return message && PostMessageW(HWND_BROADCAST, message, 0, 0) ? 0 : 1;
+}
+
+int CmdPost(long long window, long long message, long long wParam, long long lParam) {
+  return PostMessageW(reinterpret_cast<HWND>(static_cast<intptr_t>(window)), static_cast<UINT>(message),
+                      static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam))
+             ? 0
+             : 1;
+}
+
+int CmdSend(long long window, long long message, long long wParam, long long lParam) {
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(reinterpret_cast<HWND>(static_cast<intptr_t>(window)), static_cast<UINT>(message),
+                           static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam), SMTO_ABORTIFHUNG, 5000,
+                           &answer)) {
+    Error(L"no answer");
+    return 1;
+  }
+  Write(std::to_wstring(static_cast<long long>(answer)));
+  return 0;
+}
+
+int CmdFolder(const std::wstring& name) {
+  const KNOWNFOLDERID* id = nullptr;
+  if (name == L"pictures") id = &FOLDERID_Pictures;
+  else if (name == L"programs") id = &FOLDERID_Programs;
+  else if (name == L"local-app-data") id = &FOLDERID_LocalAppData;
+  else return Usage();
+  PWSTR path = nullptr;
+  HRESULT hr = SHGetKnownFolderPath(*id, 0, nullptr, &path);
+  // The shell allocates the path even when it fails.
+  std::wstring text = SUCCEEDED(hr) && path ? path : L"";
+  CoTaskMemFree(path);
+  if (FAILED(hr)) {
+    Error(L"no folder " + name + L": error " + Hex(static_cast<uint32_t>(hr), 8));
+    return 1;
+  }
+  Write(Escape(text));
+  return 0;
+}
+
+// Holds one COM interface pointer and releases it.
+template <typename T>
+class TComPtr {
+ public:
+  TComPtr() = default;
+  TComPtr(const TComPtr&) = delete;
+  TComPtr& operator=(const TComPtr&) = delete;
+  ~TComPtr() {
+    if (p_) p_->Release();
+  }
+  T* operator->() const { return p_; }
+  void** Out() { return reinterpret_cast<void**>(&p_); }
+
+ private:
+  T* p_ = nullptr;
+};
+
+// COM for the lifetime of one command; uninitialised only if it was initialised.
+class TComScope {
+ public:
+  TComScope() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
+  TComScope(const TComScope&) = delete;
+  TComScope& operator=(const TComScope&) = delete;
+  ~TComScope() {
+    if (ok_) CoUninitialize();
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  bool ok_;
+};
+
+int CmdShortcut(const std::wstring& file) {
+  TComScope com;
+  if (!com.Ok()) {
+    Error(L"COM did not start");
+    return 1;
+  }
+  TComPtr<IShellLinkW> link;
+  TComPtr<IPersistFile> persist;
+  HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
+                                link.Out());
+  if (SUCCEEDED(hr)) hr = link->QueryInterface(IID_IPersistFile, persist.Out());
+  if (SUCCEEDED(hr)) hr = persist->Load(file.c_str(), STGM_READ);
+  if (FAILED(hr)) {
+    Error(L"cannot read the shortcut " + file + L": error " + Hex(static_cast<uint32_t>(hr), 8));
+    return 1;
+  }
+  // SLGP_RAWPATH: the target as stored, not as resolved against this machine at reading time.
+  wchar_t target[MAX_PATH] = L"", dir[MAX_PATH] = L"", args[1024] = L"", icon[MAX_PATH] = L"";
+  int iconIndex = 0, show = 0;
+  link->GetPath(target, MAX_PATH, nullptr, SLGP_RAWPATH);
+  link->GetWorkingDirectory(dir, MAX_PATH);
+  link->GetArguments(args, 1024);
+  link->GetIconLocation(icon, MAX_PATH, &iconIndex);
+  link->GetShowCmd(&show);
+  Write(Escape(target) + L"\t" + Escape(dir) + L"\t" + Escape(args) + L"\t" + Escape(icon) + L"," +
+        std::to_wstring(iconIndex) + L"\t" + std::to_wstring(show));
+  return 0;
+}
+
+// Closes a registry key it owns.
+class TRegKey {
+ public:
+  TRegKey() = default;
+  TRegKey(const TRegKey&) = delete;
+  TRegKey& operator=(const TRegKey&) = delete;
+  ~TRegKey() {
+    if (key_) RegCloseKey(key_);
+  }
+  HKEY Get() const { return key_; }
+  HKEY* Out() { return &key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+int CmdRegistry(const std::wstring& path) {
+  size_t slash = path.find(L'\\');
+  std::wstring rootName = path.substr(0, slash);
+  HKEY root;
+  if (rootName == L"HKCU") root = HKEY_CURRENT_USER;
+  else if (rootName == L"HKLM") root = HKEY_LOCAL_MACHINE;
+  else return Usage();
+  std::wstring sub = slash == std::wstring::npos ? L"" : path.substr(slash + 1);
+  TRegKey key;
+  LSTATUS status = RegOpenKeyExW(root, sub.c_str(), 0, KEY_READ, key.Out());
+  if (status != ERROR_SUCCESS) {
+    Error(L"no key " + path);
+    return 1;
+  }
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[16384];
+    DWORD nameLength = 16384, type = 0, size = 0;
+    status = RegEnumValueW(key.Get(), i, name, &nameLength, nullptr, &type, nullptr, &size);
+    if (status == ERROR_NO_MORE_ITEMS) break;
+    if (status != ERROR_SUCCESS) {
+      Error(L"cannot read the values of " + path);
+      return 1;
+    }
+    std::vector<BYTE> data(size + sizeof(wchar_t));
+    nameLength = 16384;
+    DWORD got = size;
+    status = RegEnumValueW(key.Get(), i, name, &nameLength, nullptr, &type, data.data(), &got);
+    if (status != ERROR_SUCCESS) {
+      Error(L"cannot read the values of " + path);
+      return 1;
+    }
+    std::wstring line = Escape(std::wstring(name, nameLength)) + L"\t";
+    if (type == REG_SZ || type == REG_EXPAND_SZ) {
+      std::wstring text(reinterpret_cast<const wchar_t*>(data.data()), got / sizeof(wchar_t));
+      // Stored strings usually, not always, carry their terminating zero.
+      while (!text.empty() && text.back() == L'\0') text.pop_back();
+      line += (type == REG_SZ ? L"REG_SZ\t" : L"REG_EXPAND_SZ\t") + Escape(text);
+    } else if (type == REG_DWORD && got == sizeof(DWORD)) {
+      DWORD v = 0;
+      std::memcpy(&v, data.data(), sizeof v);
+      line += L"REG_DWORD\t" + std::to_wstring(v);
+    } else {
+      line += L"type " + std::to_wstring(type) + L"\t" + std::to_wstring(got) + L" bytes";
+    }
+    Write(line);
+  }
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** rawArgv) {
@@ -500,6 +843,7 @@ int wmain(int argc, wchar_t** rawArgv) {
   if (argc < 2) return Usage();
   const std::wstring& cmd = argv[1];
   long long n = 0;
+  long long m = 0, k = 0, l = 0;
   if (cmd == L"windows" && argc == 2) return CmdWindows();
   if (cmd == L"find" && argc == 3) return CmdFind(argv[2]);
   if (cmd == L"wait" && argc == 5 && ParseInt(argv[4], n)) return CmdWait(argv[2], argv[3], n);
@@ -510,11 +854,31 @@ int wmain(int argc, wchar_t** rawArgv) {
   if (cmd == L"msgbox-press" && argc == 3 && ParseInt(argv[2], n)) return CmdMsgboxPress(n);
   if (cmd == L"pixel") return CmdPixel(argv);
   if (cmd == L"dpi" && argc == 2) return CmdDpi();
+  if (cmd == L"syscolor" && argc == 3 && ParseInt(argv[2], n)) return CmdSysColor(n);
   if (cmd == L"foreground" && argc == 2) return CmdForeground();
   if (cmd == L"wait-foreground" && argc == 4 && ParseInt(argv[3], n))
     return CmdWaitForeground(argv[2], n);
   if (cmd == L"focus" && argc == 2) return CmdFocus();
   if (cmd == L"activate" && argc == 4 && ParseInt(argv[3], n)) return CmdActivate(argv[2], n);
   if (cmd == L"close" && argc == 3) return CmdClose(argv[2]);
+  if (cmd == L"tray" && argc == 2) return CmdTray();
+  if (cmd == L"wait-tray" && argc == 4 && ParseInt(argv[2], n) && ParseInt(argv[3], m)) return CmdWaitTray(n, m);
+  if (cmd == L"wait-tip" && argc == 3 && ParseInt(argv[2], n)) return CmdWaitTip(n);
+  if (cmd == L"tray-icon-is" && argc == 5 && ParseInt(argv[2], n))
+    return CmdTrayIconIs(reinterpret_cast<HWND>(static_cast<intptr_t>(n)), argv[3], argv[4]);
+  if (cmd == L"notify-add" && argc == 4 && ParseInt(argv[2], n) && ParseInt(argv[3], m))
+    return CmdNotify(NIM_ADD, reinterpret_cast<HWND>(static_cast<intptr_t>(n)), m);
+  if (cmd == L"notify-delete" && argc == 4 && ParseInt(argv[2], n) && ParseInt(argv[3], m))
+    return CmdNotify(NIM_DELETE, reinterpret_cast<HWND>(static_cast<intptr_t>(n)), m);
+  if (cmd == L"broadcast" && argc == 3) return CmdBroadcast(argv[2]);
+  if (cmd == L"post" && argc == 6 && ParseInt(argv[2], n) && ParseInt(argv[3], m) && ParseInt(argv[4], k) &&
+      ParseInt(argv[5], l))
+    return CmdPost(n, m, k, l);
+  if (cmd == L"send" && argc == 6 && ParseInt(argv[2], n) && ParseInt(argv[3], m) && ParseInt(argv[4], k) &&
+      ParseInt(argv[5], l))
+    return CmdSend(n, m, k, l);
+  if (cmd == L"folder" && argc == 3) return CmdFolder(argv[2]);
+  if (cmd == L"shortcut" && argc == 3) return CmdShortcut(argv[2]);
+  if (cmd == L"registry" && argc == 3) return CmdRegistry(argv[2]);
   return Usage();
 }
