@@ -61,6 +61,33 @@ private:
 // application's error box, and the message loop goes on.
 void Guarded(const std::function<void()>& body);
 
+// The window procedure behind each of our window objects (forms, the tray icon's window): the object
+// goes into GWLP_USERDATA at WM_NCCREATE and out at WM_NCDESTROY, so that no message is lost and none
+// reaches a dead object, and every message enters T::WindowProc through the exception guard. T
+// declares it a friend, for its handle_ and WindowProc.
+template <typename T>
+LRESULT ObjectWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_NCCREATE) {
+    auto* object = static_cast<T*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+    object->handle_ = window;
+    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object));
+  }
+  auto* self = reinterpret_cast<T*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(window, message, wParam, lParam);
+  if (message == WM_NCDESTROY) {
+    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+    self->handle_ = nullptr;
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  LRESULT result = 0;
+  bool done = false;
+  Guarded([&] {
+    result = self->WindowProc(message, wParam, lParam);
+    done = true;
+  });
+  return done ? result : 0;
+}
+
 class TForm;
 class TDescriptionLoader;
 

@@ -194,25 +194,7 @@ LRESULT TTrayIcon::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK TTrayIcon::StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* icon = static_cast<TTrayIcon*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    icon->handle_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(icon));
-  }
-  auto* self = reinterpret_cast<TTrayIcon*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(window, message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    self->handle_ = nullptr;
-    return DefWindowProcW(window, message, wParam, lParam);
-  }
-  LRESULT result = 0;
-  bool done = false;
-  Guarded([&] {
-    result = self->WindowProc(message, wParam, lParam);
-    done = true;
-  });
-  return done ? result : 0;
+  return ObjectWindowProc<TTrayIcon>(window, message, wParam, lParam);
 }
 
 bool TTrayIcon::SetProperty(const std::u16string& name, const rtl::TDescriptionValue& v, TDescriptionLoader& loader) {

@@ -88,6 +88,8 @@ private:
   bool Notify(DWORD message);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  template <typename T>
+  friend LRESULT ObjectWindowProc(HWND, UINT, WPARAM, LPARAM);
 
   HWND handle_ = nullptr;
   UINT taskbarCreated_ = 0;

@@ -261,25 +261,7 @@ void TForm::PaintWindow() {
 }
 
 LRESULT CALLBACK TForm::StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_NCCREATE) {
-    auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    form->handle_ = window;
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
-  }
-  auto* self = reinterpret_cast<TForm*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if (!self) return DefWindowProcW(window, message, wParam, lParam);
-  if (message == WM_NCDESTROY) {
-    SetWindowLongPtrW(window, GWLP_USERDATA, 0);
-    self->handle_ = nullptr;
-    return DefWindowProcW(window, message, wParam, lParam);
-  }
-  LRESULT result = 0;
-  bool done = false;
-  Guarded([&] {
-    result = self->WindowProc(message, wParam, lParam);
-    done = true;
-  });
-  return done ? result : 0;
+  return ObjectWindowProc<TForm>(window, message, wParam, lParam);
 }
 
 LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -89,6 +89,8 @@ protected:
 private:
   friend class TDescriptionLoader;
   friend class TApplication;
+  template <typename T>
+  friend LRESULT ObjectWindowProc(HWND, UINT, WPARAM, LPARAM);
   void Load();
   std::unique_ptr<TComponent> MakeComponent(const rtl::TDescription& d, TDescriptionLoader& loader);
   void CreateHandle();

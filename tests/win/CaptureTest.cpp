@@ -289,6 +289,15 @@ std::wstring TestDir() {
   const char* dir = std::getenv("KDL_TEST_DIR");
   return dir ? std::wstring(dir, dir + std::strlen(dir)) : std::wstring();
 }
+
+// The first picture in `dir`, or nothing.
+std::wstring AnyPictureIn(const std::wstring& dir) {
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((dir + L"\\*.jpeg").c_str(), &fd);
+  if (h == INVALID_HANDLE_VALUE) return {};
+  FindClose(h);
+  return fd.cFileName;
+}
 }  // namespace
 
 // Run by with-mounts: KDL_TEST_DIR is a read-only folder.
@@ -307,10 +316,7 @@ TEST(ReadOnlyFolder, CaptureReportsTheFullPathAndLeavesNothing) {
     EXPECT_EQ(e.Message().substr(0, prefix.size()), prefix) << Utf8(e.Message());
     EXPECT_GT(e.Message().size(), prefix.size());
   }
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((dir + L"\\*.jpeg").c_str(), &fd);
-  EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "created: " << Utf8(std::wstring(fd.cFileName));
-  if (h != INVALID_HANDLE_VALUE) FindClose(h);
+  EXPECT_EQ(AnyPictureIn(dir), L"") << "created a file";
 }
 
 // Run by with-mounts: KDL_TEST_DIR holds 1 MiB, far less than a picture of the screen.
@@ -327,8 +333,5 @@ TEST(FullDisk, FailedWriteRemovesTheIncompleteFile) {
     EXPECT_EQ(e.Message(), u"Stream write error");
   }
   EXPECT_FALSE(name.empty());
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((dir + L"\\*.jpeg").c_str(), &fd);
-  EXPECT_EQ(h, INVALID_HANDLE_VALUE) << "left behind: " << Utf8(std::wstring(fd.cFileName));
-  if (h != INVALID_HANDLE_VALUE) FindClose(h);
+  EXPECT_EQ(AnyPictureIn(dir), L"") << "left an incomplete file behind";
 }
