@@ -167,24 +167,27 @@ e2e_window() {
   e2e_probe find "$1" || e2e_fail "no window \"$1\""
 }
 
-# e2e_client_origin CAPTION — "x y": the screen position of the window's client area.
-e2e_client_origin() {
+# e2e_client_rect CAPTION — "x y w h": the screen position and the size of the window's client area.
+e2e_client_rect() {
   local line
   line=$(e2e_window "$1") || exit 1
-  local client x y
-  client=$(cut -f7 <<<"$line")
-  IFS=, read -r x y _ _ <<<"$client"
-  echo "$x $y"
+  local x y w h
+  IFS=, read -r x y w h <<<"$(cut -f7 <<<"$line")"
+  echo "$x $y $w $h"
+}
+
+# e2e_client_origin CAPTION — "x y": the screen position of the window's client area.
+e2e_client_origin() {
+  local rect
+  rect=$(e2e_client_rect "$1") || exit 1
+  echo "${rect% * *}"
 }
 
 # e2e_client_size CAPTION — "w h": the size of the window's client area.
 e2e_client_size() {
-  local line
-  line=$(e2e_window "$1") || exit 1
-  local client w h
-  client=$(cut -f7 <<<"$line")
-  IFS=, read -r _ _ w h <<<"$client"
-  echo "$w $h"
+  local rect
+  rect=$(e2e_client_rect "$1") || exit 1
+  echo "${rect#* * }"
 }
 
 # e2e_click CAPTION X Y — a left click at client coordinates X,Y of that window.
@@ -201,11 +204,10 @@ e2e_click() {
 # Wine drops those for a window that is not in front. The pointer entering a window does not bring
 # it to the front here, so the probe does that (as a click on it would, without the click).
 e2e_point_at() {
-  local line
-  line=$(e2e_window "$1") || exit 1
-  local client x y w h
-  client=$(cut -f7 <<<"$line")
-  IFS=, read -r x y w h <<<"$client"
+  local rect
+  rect=$(e2e_client_rect "$1") || exit 1
+  local x y w h
+  read -r x y w h <<<"$rect"
   xdotool mousemove $((x + w / 2)) $((y + h / 2)) || e2e_fail "xdotool mousemove failed"
   e2e_probe activate "$1" 10000 >/dev/null || e2e_fail "window \"$1\" did not come to the front"
 }

@@ -78,11 +78,10 @@ constexpr DWORD kPollMs = 50;
 
 // ---- output ----
 
-void Write(const std::wstring& line) {
-  std::wstring text = line + L"\n";
-  HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+// On a console the bytes would be read in the console's code page: it gets the characters; a pipe or
+// a file gets UTF-8.
+void WriteText(HANDLE out, const std::wstring& text) {
   DWORD mode = 0, written = 0;
-  // On a console the bytes would be read in the console's code page; give it the characters.
   if (GetConsoleMode(out, &mode)) {
     WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     return;
@@ -95,21 +94,9 @@ void Write(const std::wstring& line) {
   WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
-void Error(const std::wstring& line) {
-  std::wstring text = L"probe: " + line + L"\n";
-  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD mode = 0, written = 0;
-  if (GetConsoleMode(err, &mode)) {
-    WriteConsoleW(err, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
-    return;
-  }
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                              nullptr, nullptr);
-  std::string bytes(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n,
-                      nullptr, nullptr);
-  WriteFile(err, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-}
+void Write(const std::wstring& line) { WriteText(GetStdHandle(STD_OUTPUT_HANDLE), line + L"\n"); }
+
+void Error(const std::wstring& line) { WriteText(GetStdHandle(STD_ERROR_HANDLE), L"probe: " + line + L"\n"); }
 
 std::wstring Escape(const std::wstring& s) {
   std::wstring r;
