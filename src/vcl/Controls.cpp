@@ -13,9 +13,10 @@ COLORREF ColorToRGB(TColor color) {
   return color;
 }
 
-HFONT TFont::Handle() {
-  if (!handle_) {
-    const int height = MulDiv(Height, Screen->PixelsPerInch(), 96);
+HFONT TFont::Handle(int dpi) {
+  if (!handle_ || handleDpi_ != dpi) {
+    handleDpi_ = dpi;
+    const int height = MulDiv(Height, dpi, 96);
     handle_ = TGdiObject<HFONT>(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
                                             OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
                                             DEFAULT_PITCH | FF_DONTCARE, W(Name)));
@@ -53,11 +54,68 @@ bool TControl::SetProperty(const std::u16string& name, const rtl::TDescriptionVa
   return true;
 }
 
+void TControl::KeepDesign() {
+  design_ = BoundsRect();
+  laidOut_ = design_;
+}
+
 void TControl::ScaleTo(int dpi) {
-  Left = MulDiv(Left, dpi, 96);
-  Top = MulDiv(Top, dpi, 96);
-  Width = MulDiv(Width, dpi, 96);
-  Height = MulDiv(Height, dpi, 96);
+  if (Left != laidOut_.Left || Top != laidOut_.Top) ownPosition_ = true;
+  if (Width != laidOut_.Width() || Height != laidOut_.Height()) ownSize_ = true;
+  if (!ownPosition_) {
+    Left = MulDiv(design_.Left, dpi, 96);
+    Top = MulDiv(design_.Top, dpi, 96);
+  }
+  if (!ownSize_) {
+    Width = MulDiv(design_.Width(), dpi, 96);
+    Height = MulDiv(design_.Height(), dpi, 96);
+  }
+  KeepLaidOut();
+}
+
+// --- display scale ------------------------------------------------------------------------------
+
+namespace {
+
+// Functions of newer Windows, looked up when first needed, so that the program still starts where
+// they are missing.
+template <typename F>
+F User32Function(const char* name) {
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  return user32 ? reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(user32, name))) : nullptr;
+}
+
+// Windows 10 1607 and later.
+using TGetDpiForWindow = UINT(WINAPI*)(HWND);
+using TGetSystemMetricsForDpi = int(WINAPI*)(int, UINT);
+using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
+
+const auto getDpiForWindow = User32Function<TGetDpiForWindow>("GetDpiForWindow");
+const auto getSystemMetricsForDpi = User32Function<TGetSystemMetricsForDpi>("GetSystemMetricsForDpi");
+const auto adjustWindowRectExForDpi = User32Function<TAdjustWindowRectExForDpi>("AdjustWindowRectExForDpi");
+
+}  // namespace
+
+int WindowDpi(HWND window) {
+  if (getDpiForWindow && window) {
+    if (const UINT dpi = getDpiForWindow(window)) return static_cast<int>(dpi);
+  }
+  return Screen->PixelsPerInch();
+}
+
+int SystemMetricForDpi(int index, int dpi) {
+  if (getSystemMetricsForDpi) return getSystemMetricsForDpi(index, static_cast<UINT>(dpi));
+  // Before per-monitor metrics the system gives its values for the system's dpi.
+  return MulDiv(GetSystemMetrics(index), dpi, Screen->PixelsPerInch());
+}
+
+RECT WindowRectForDpi(const RECT& client, DWORD style, DWORD exStyle, int dpi) {
+  RECT r = client;
+  if (!adjustWindowRectExForDpi || !adjustWindowRectExForDpi(&r, style, FALSE, exStyle, static_cast<UINT>(dpi))) {
+    r = client;
+    AdjustWindowRectEx(&r, style, FALSE, exStyle);
+  }
+  return r;
 }
 
 }  // namespace vcl

@@ -44,17 +44,19 @@ struct TFont {
     Height = other.Height;
     Color = other.Color;
     handle_.Reset();
+    handleDpi_ = 0;
     return *this;
   }
 
   std::u16string Name = u"Tahoma";
-  int Height = -11;  // negative: character height in pixels, as at 96 dpi until scaled
+  int Height = -11;  // negative: character height in pixels at 96 dpi
   TColor Color = clWindowText;
-  // The font at the screen's dpi; made on first use.
-  HFONT Handle();
+  // The font at `dpi`; made on first use, and again when the dpi changes.
+  HFONT Handle(int dpi);
 
 private:
   TGdiObject<HFONT> handle_;
+  int handleDpi_ = 0;
 };
 
 // Runs `body` so that no exception leaves it into a Win32 frame: whatever it raises goes to the
@@ -111,13 +113,34 @@ public:
 
   TRect BoundsRect() const { return Rect(Left, Top, Left + Width, Top + Height); }
   bool SetProperty(const std::u16string& name, const rtl::TDescriptionValue& value, TDescriptionLoader& loader) override;
-  // Positions in descriptions are for 96 dpi.
+  // Takes the bounds as the description gives them, for 96 dpi: what every later layout starts from.
+  void KeepDesign();
+  // Lays the control out for `dpi` from its designed bounds, never from an earlier layout. A position
+  // or size that the program has set itself since the last layout is in pixels already and stays.
   virtual void ScaleTo(int dpi);
   // Controls without a window of their own are drawn by their form, in description order.
   virtual bool Windowed() const { return false; }
   virtual void Paint(HDC) {}
   virtual void CreateHandle(HWND) {}
   virtual HWND Handle() const { return nullptr; }
+
+protected:
+  // What the layout set, so that a later change by the program can be told from it.
+  void KeepLaidOut() { laidOut_ = BoundsRect(); }
+
+private:
+  TRect design_;
+  TRect laidOut_;
+  bool ownPosition_ = false;
+  bool ownSize_ = false;
 };
+
+// Windows report their dpi to each window (per-monitor awareness); on systems that have one dpi
+// for all (Windows 7, 8), every window has the system's.
+int WindowDpi(HWND window);
+// A system metric (an icon size, a border) at `dpi`.
+int SystemMetricForDpi(int index, int dpi);
+// The window rectangle around a client rectangle, with the frame of a window at `dpi`.
+RECT WindowRectForDpi(const RECT& client, DWORD style, DWORD exStyle, int dpi);
 
 }  // namespace vcl

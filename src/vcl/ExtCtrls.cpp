@@ -18,9 +18,21 @@ TCanvas& TImage::Canvas() {
 }
 
 bool TImage::SetProperty(const std::u16string& name, const rtl::TDescriptionValue& v, TDescriptionLoader& loader) {
-  if (name == u"Picture") Picture.SetGraphic(LoadPictureResource(loader.Text(v)));
-  else return TControl::SetProperty(name, v, loader);
+  if (name == u"Picture") {
+    pictureName_ = loader.Text(v);
+    Picture.SetGraphic(LoadPictureResource(pictureName_));
+    pictureDpi_ = 96;
+  } else {
+    return TControl::SetProperty(name, v, loader);
+  }
   return true;
+}
+
+void TImage::ScaleTo(int dpi) {
+  TControl::ScaleTo(dpi);
+  if (pictureName_.empty() || dpi == pictureDpi_) return;
+  Picture.SetGraphic(LoadPictureResource(pictureName_, dpi));
+  pictureDpi_ = dpi;
 }
 
 void TImage::Paint(HDC dc) {
@@ -139,10 +151,13 @@ void TTrayIcon::SetVisible(bool visible) {
 }
 
 void TTrayIcon::Add() {
-  if (!icon_) {
-    const int cx = GetSystemMetrics(SM_CXSMICON), cy = GetSystemMetrics(SM_CYSMICON);
+  // The notification area's icons have the small icon size of the primary monitor's dpi, where the
+  // component's hidden window is; a change of dpi comes with "TaskbarCreated", and so with a new add.
+  const int size = SystemMetricForDpi(SM_CXSMICON, WindowDpi(handle_));
+  if (!icon_ || size != iconSize_) {
     icon_ = TIconHandle(
-        static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR)));
+        static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
+    iconSize_ = size;
   }
   click_.Reset();
   inShell_ = Notify(NIM_ADD);

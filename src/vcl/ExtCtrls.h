@@ -21,7 +21,13 @@ public:
   TCanvas& Canvas();
 
   bool SetProperty(const std::u16string& name, const rtl::TDescriptionValue& value, TDescriptionLoader& loader) override;
+  // A picture from the description is drawn at its size scaled to the dpi.
+  void ScaleTo(int dpi) override;
   void Paint(HDC dc) override;
+
+private:
+  std::u16string pictureName_;
+  int pictureDpi_ = 96;
 };
 
 // Ticks on the user-interface thread every Interval milliseconds while it is enabled, its interval
@@ -95,6 +101,7 @@ private:
   UINT taskbarCreated_ = 0;
   std::u16string tip_;
   TIconHandle icon_;
+  int iconSize_ = 0;
   bool visible_ = false;
   bool inShell_ = false;
   rtl::TClickRecognizer click_;

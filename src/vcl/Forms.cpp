@@ -148,15 +148,66 @@ void TForm::Load() {
   for (const auto& child : d.Children) components_.push_back(MakeComponent(child, loader));
   if (!fields_.empty()) loader.Fail(d.Line, u"в описании нет " + fields_.begin()->first);
 
-  const int dpi = Screen->PixelsPerInch();
-  ClientWidth = MulDiv(ClientWidth, dpi, 96);
-  ClientHeight = MulDiv(ClientHeight, dpi, 96);
   for (auto& c : components_)
-    if (auto* control = dynamic_cast<TControl*>(c.get())) control->ScaleTo(dpi);
+    if (auto* control = dynamic_cast<TControl*>(c.get())) control->KeepDesign();
+  designClientWidth_ = ClientWidth;
+  designClientHeight_ = ClientHeight;
+  // Laid out for the system's dpi until the window exists and can tell its own.
+  dpi_ = Screen->PixelsPerInch();
   for (auto& c : components_) c->Loaded();
+  Layout(dpi_);
   // The form's own turn comes last, so that a class can finish what its description cannot say
   // (a text held in a constant) on fully loaded controls, before OnCreate and before its window.
   Loaded();
+}
+
+void TForm::Layout(int dpi) {
+  dpi_ = dpi;
+  ClientWidth = MulDiv(designClientWidth_, dpi, 96);
+  ClientHeight = MulDiv(designClientHeight_, dpi, 96);
+  for (auto& c : components_)
+    if (auto* control = dynamic_cast<TControl*>(c.get())) control->ScaleTo(dpi);
+}
+
+DWORD TForm::Style() const { return WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN; }
+
+DWORD TForm::ExStyle() const {
+  const bool main = Application->MainForm == nullptr || Application->MainForm == this;
+  return main && Application->MainFormOnTaskBar ? WS_EX_APPWINDOW : 0;
+}
+
+SIZE TForm::WindowSize(int dpi) const {
+  const RECT r = WindowRectForDpi(RECT{0, 0, MulDiv(designClientWidth_, dpi, 96), MulDiv(designClientHeight_, dpi, 96)},
+                                  Style(), ExStyle(), dpi);
+  return SIZE{r.right - r.left, r.bottom - r.top};
+}
+
+void TForm::ScaleForDpi(int dpi) {
+  if (dpi <= 0) return;
+  Layout(dpi);
+  if (!handle_) return;
+  const SIZE size = WindowSize(dpi);
+  SetWindowPos(handle_, nullptr, 0, 0, size.cx, size.cy, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+  LoadIcons();
+  InvalidateRect(handle_, nullptr, FALSE);
+}
+
+// The window's own icon in the sizes its dpi asks for: the caption's and the taskbar's.
+void TForm::LoadIcons() {
+  if (iconName_.empty() || !handle_) return;
+  HINSTANCE module = GetModuleHandleW(nullptr);
+  auto load = [&](int metric) {
+    const int size = SystemMetricForDpi(metric, dpi_);
+    return TIconHandle(static_cast<HICON>(LoadImageW(module, W(iconName_), IMAGE_ICON, size, size, 0)));
+  };
+  TIconHandle smallIcon = load(SM_CXSMICON);
+  TIconHandle bigIcon = load(SM_CXICON);
+  if (!smallIcon || !bigIcon) return;
+  SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon.Get()));
+  SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon.Get()));
+  // The window has let go of the old ones by now.
+  smallIcon_ = std::move(smallIcon);
+  bigIcon_ = std::move(bigIcon);
 }
 
 void TForm::Create() {
@@ -177,23 +228,17 @@ void TForm::CreateHandle() {
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) RaiseOutOfResources();
 
   const bool main = Application->MainForm == nullptr;
-  const DWORD style = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
-  const DWORD exStyle = main && Application->MainFormOnTaskBar ? WS_EX_APPWINDOW : 0;
-  RECT r{0, 0, ClientWidth, ClientHeight};
-  AdjustWindowRectEx(&r, style, FALSE, exStyle);
+  const SIZE size = WindowSize(dpi_);
   HWND owner = main ? nullptr : Application->MainForm->Handle();
-  CreateWindowExW(exStyle, W(className), W(Caption), style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
-                  r.bottom - r.top, owner, nullptr, wc.hInstance, this);
+  CreateWindowExW(ExStyle(), W(className), W(Caption), Style(), CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy, owner,
+                  nullptr, wc.hInstance, this);
   if (!handle_) RaiseOutOfResources();
 
-  if (!iconName_.empty()) {
-    const int size = GetSystemMetrics(SM_CXSMICON);
-    icon_ = TIconHandle(static_cast<HICON>(LoadImageW(wc.hInstance, W(iconName_), IMAGE_ICON, size, size, 0)));
-    if (icon_) {
-      SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon_.Get()));
-      SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_.Get()));
-    }
-  }
+  // The monitor the window was placed on may have a dpi other than the system's: the one in force
+  // since sign-in, which the user may have changed since.
+  const int dpi = WindowDpi(handle_);
+  if (dpi != dpi_) ScaleForDpi(dpi);
+  else LoadIcons();
   for (auto& c : components_)
     if (auto* control = dynamic_cast<TControl*>(c.get()); control && control->Windowed()) control->CreateHandle(handle_);
 }
@@ -264,8 +309,32 @@ LRESULT CALLBACK TForm::StaticProc(HWND window, UINT message, WPARAM wParam, LPA
   return ObjectWindowProc<TForm>(window, message, wParam, lParam);
 }
 
+// Sent to per-monitor aware windows; older headers do not have them.
+#ifndef WM_DPICHANGED
+#define WM_DPICHANGED 0x02E0
+#endif
+#ifndef WM_GETDPISCALEDSIZE
+#define WM_GETDPISCALEDSIZE 0x02E4
+#endif
+
 LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_GETDPISCALEDSIZE: {
+      // The window's size for the new dpi is the designed client area at that dpi with its frame,
+      // so that the rectangle WM_DPICHANGED then suggests holds exactly that.
+      const SIZE size = WindowSize(LOWORD(wParam));
+      *reinterpret_cast<SIZE*>(lParam) = size;
+      return TRUE;
+    }
+    case WM_DPICHANGED: {
+      Layout(HIWORD(wParam));
+      const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
+      SetWindowPos(handle_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
+                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      LoadIcons();
+      InvalidateRect(handle_, nullptr, FALSE);
+      return 0;
+    }
     case WM_PAINT:
       PaintWindow();
       return 0;

@@ -61,6 +61,11 @@ public:
   TKeyEvent OnKeyDown;
 
   HWND Handle() const noexcept { return handle_; }
+  // The dpi the window is laid out for: its monitor's.
+  int Dpi() const noexcept { return dpi_; }
+  // Lays the window and its controls out for `dpi` from their designed values, at 96 dpi exactly as
+  // designed. The window itself keeps its place and takes the client size for that dpi.
+  void ScaleForDpi(int dpi);
   bool Visible() const;
   // Makes the window visible, activates it and brings it to the front.
   void Show();
@@ -99,11 +104,18 @@ private:
   TControl* ControlAt(int x, int y) const;
   void PaintWindow();
   HWND FocusTarget() const;
+  void Layout(int dpi);
+  void LoadIcons();
+  SIZE WindowSize(int dpi) const;
+  DWORD Style() const;
+  DWORD ExStyle() const;
 
   std::u16string resource_;
   HWND handle_ = nullptr;
+  int designClientWidth_ = 0, designClientHeight_ = 0;
+  int dpi_ = 96;
   std::u16string iconName_;
-  TIconHandle icon_;
+  TIconHandle smallIcon_, bigIcon_;
   std::vector<std::unique_ptr<TComponent>> components_;
   std::map<std::u16string, TNotifyEvent> notifyHandlers_;
   std::map<std::u16string, TKeyEvent> keyHandlers_;

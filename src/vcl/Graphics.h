@@ -14,6 +14,7 @@ struct TRect {
   int Left = 0, Top = 0, Right = 0, Bottom = 0;
   int Width() const noexcept { return Right - Left; }
   int Height() const noexcept { return Bottom - Top; }
+  bool operator==(const TRect&) const = default;
 };
 
 inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }

@@ -1,5 +1,6 @@
 #include "Pictures.h"
 
+#include <algorithm>
 #include <climits>
 #include <csetjmp>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include <png.h>
 
 #include "rtl/Exceptions.h"
+#include "rtl/Resample.h"
 #include "rtl/Text.h"
 #include "vcl/Graphics.h"
 #include "vcl/SysUtils.h"
@@ -173,10 +175,35 @@ void TGraphic::LoadFromMemory(const void* data, std::size_t size, std::u16string
     throw rtl::EInvalidGraphic(name.empty() ? rtl::Format(DamagedUnnamedPicture, {reason})
                                             : rtl::Format(DamagedPicture, {name, reason}));
   }
-  transparent_ = Premultiply(pixels->bits_, static_cast<std::size_t>(pixels->width_) * pixels->height_);
-  width_ = pixels->width_;
-  height_ = pixels->height_;
-  bitmap_ = std::move(pixels->bitmap_);
+  Adopt(*pixels, Premultiply(pixels->bits_, static_cast<std::size_t>(pixels->width_) * pixels->height_));
+}
+
+void TGraphic::Adopt(TPixels& pixels, bool transparent) {
+  transparent_ = transparent;
+  width_ = pixels.width_;
+  height_ = pixels.height_;
+  bits_ = pixels.bits_;
+  bitmap_ = std::move(pixels.bitmap_);
+}
+
+namespace {
+// A picture made from another one's pixels rather than decoded.
+class TResampledImage : public TGraphic {
+protected:
+  std::u16string Decode(const std::uint8_t*, std::size_t, std::unique_ptr<TPixels>&) override {
+    return u"not an encoded picture";
+  }
+};
+}  // namespace
+
+std::unique_ptr<TGraphic> TGraphic::Resampled(int width, int height) const {
+  auto result = std::make_unique<TResampledImage>();
+  if (!bitmap_) return result;
+  TPixels pixels(width, height);
+  GdiFlush();  // the pixels are read straight from the section's memory
+  rtl::ResamplePixels(bits_, width_, height_, pixels.Bits(), width, height);
+  result->Adopt(pixels, transparent_);
+  return result;
 }
 
 bool TGraphic::Draw(HDC dc, int x, int y, const RECT& clip) const {
@@ -247,6 +274,33 @@ std::unique_ptr<TGraphic> LoadPictureResource(const std::u16string& name, HMODUL
     throw rtl::EInvalidGraphic(rtl::Format(UnknownPictureFormat, {name}));
   picture->LoadFromMemory(data, size, name);
   return picture;
+}
+
+namespace {
+
+// The scales drawn art is made at besides its own, in percent.
+constexpr int DrawnScales[] = {125, 150, 175, 200, 250, 300};
+
+bool HasResource(HMODULE module, const std::u16string& name) { return FindResourceW(module, W(name), RT_RCDATA); }
+
+}  // namespace
+
+std::unique_ptr<TGraphic> LoadPictureResource(const std::u16string& name, int dpi, HMODULE module) {
+  std::unique_ptr<TGraphic> picture = LoadPictureResource(name, module);
+  if (dpi == 96 || picture->Empty()) return picture;
+  const int width = std::max(1, MulDiv(picture->Width(), dpi, 96));
+  const int height = std::max(1, MulDiv(picture->Height(), dpi, 96));
+  if (dpi > 96) {
+    std::u16string drawn;
+    for (int scale : DrawnScales) {
+      if (!HasResource(module, name + rtl::IntToStr(scale))) continue;
+      drawn = name + rtl::IntToStr(scale);
+      if (scale * 96 >= dpi * 100) break;  // the first that is not smaller than needed
+    }
+    if (!drawn.empty()) picture = LoadPictureResource(drawn, module);
+  }
+  if (picture->Width() == width && picture->Height() == height) return picture;
+  return picture->Resampled(width, height);
 }
 
 }  // namespace vcl

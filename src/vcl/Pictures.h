@@ -37,6 +37,10 @@ public:
   // system refuses the transfer.
   bool Draw(HDC dc, int x, int y, const RECT& clip) const;
 
+  // The same picture at another size, smoothly resampled. Raises EOutOfResources when the system
+  // cannot hold the pixels.
+  std::unique_ptr<TGraphic> Resampled(int width, int height) const;
+
 protected:
   TGraphic() = default;
 
@@ -61,9 +65,12 @@ protected:
   virtual std::u16string Decode(const std::uint8_t* data, std::size_t size, std::unique_ptr<TPixels>& pixels) = 0;
 
 private:
+  void Adopt(TPixels& pixels, bool transparent);
+
   int width_ = 0;
   int height_ = 0;
   bool transparent_ = false;
+  const std::uint8_t* bits_ = nullptr;
   TGdiObject<HBITMAP> bitmap_;
 };
 
@@ -83,5 +90,11 @@ protected:
 // its signature. Raises EInvalidGraphic naming the picture when there is no such resource, when it
 // is neither PNG nor JPEG, or when it is damaged.
 std::unique_ptr<TGraphic> LoadPictureResource(const std::u16string& name, HMODULE module = nullptr);
+
+// The picture `name` for a window at `dpi`: at 96 the picture itself, elsewhere the picture at its
+// size scaled to that dpi. Drawn art comes at several scales, each a resource named after the
+// picture and its percentage (BANNER150): the one made for that scale is taken as it is; otherwise
+// the nearest larger drawing, or the picture itself where there is none, is resampled to the size.
+std::unique_ptr<TGraphic> LoadPictureResource(const std::u16string& name, int dpi, HMODULE module = nullptr);
 
 }  // namespace vcl

@@ -51,18 +51,25 @@ void TLabel::SetCaption(const std::u16string& caption) {
 void TLabel::AutoSize() {
   TWindowDC dc(nullptr);
   if (!dc) return;
-  TSelection font(dc.Get(), Font.Handle());
+  TSelection font(dc.Get(), Font.Handle(Owner->Dpi()));
   RECT r{0, 0, 0, 0};
   DrawTextW(dc.Get(), caption_.empty() ? L" " : W(caption_), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
   Width = caption_.empty() ? 0 : r.right;
   Height = r.bottom;
+  KeepLaidOut();
+}
+
+// The place follows the design; the size follows the text in the font at that dpi.
+void TLabel::ScaleTo(int dpi) {
+  TControl::ScaleTo(dpi);
+  AutoSize();
 }
 
 void TLabel::Paint(HDC dc) {
   RECT r{Left, Top, Left + Width, Top + Height};
   TGdiObject<HBRUSH> background(CreateSolidBrush(ColorToRGB(Owner->Color)));
   FillRect(dc, &r, background.Get());
-  TSelection font(dc, Font.Handle());
+  TSelection font(dc, Font.Handle(Owner->Dpi()));
   SetBkMode(dc, TRANSPARENT);
   SetTextColor(dc, ColorToRGB(Font.Color));
   DrawTextW(dc, W(caption_), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
@@ -86,7 +93,16 @@ void TWinControl::CreateChild(HWND parent, const wchar_t* className, DWORD style
   handle_ = CreateWindowExW(exStyle, className, W(text), style | WS_CHILD | (Visible ? WS_VISIBLE : 0), Left, Top,
                             Width, Height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!handle_) RaiseOutOfResources();
-  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle()), FALSE);
+  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle(Owner->Dpi())), FALSE);
+}
+
+void TWinControl::ScaleTo(int dpi) {
+  TControl::ScaleTo(dpi);
+  if (!handle_) return;
+  // The new font first, so that the control measures itself with it when it is moved.
+  SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle(dpi)), FALSE);
+  SetWindowPos(handle_, nullptr, Left, Top, Width, Height, SWP_NOZORDER | SWP_NOACTIVATE);
+  InvalidateRect(handle_, nullptr, TRUE);
 }
 
 bool TEdit::SetProperty(const std::u16string& name, const rtl::TDescriptionValue& v, TDescriptionLoader& loader) {

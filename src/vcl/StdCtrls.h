@@ -15,6 +15,7 @@ public:
 
   bool SetProperty(const std::u16string& name, const rtl::TDescriptionValue& value, TDescriptionLoader& loader) override;
   void Loaded() override;
+  void ScaleTo(int dpi) override;
   void Paint(HDC dc) override;
 
 private:
@@ -34,6 +35,7 @@ public:
   bool Windowed() const override { return true; }
   HWND Handle() const override { return handle_; }
   bool SetProperty(const std::u16string& name, const rtl::TDescriptionValue& value, TDescriptionLoader& loader) override;
+  void ScaleTo(int dpi) override;
 
 protected:
   void CreateChild(HWND parent, const wchar_t* className, DWORD style, DWORD exStyle, const std::u16string& text);
