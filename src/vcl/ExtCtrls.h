@@ -83,6 +83,9 @@ public:
   // The window the shell reports to and the icon's number there: what names the icon to the shell,
   // which reports the mouse on it as CallbackMessage with the mouse message in lParam.
   HWND Handle() const noexcept { return handle_; }
+  // The picture handed to the shell at the last add: the application icon at the notification
+  // area's size for the primary monitor's dpi.
+  HICON IconHandle() const noexcept { return icon_.Get(); }
   static constexpr UINT IconId = 1;
   static constexpr UINT CallbackMessage = WM_APP;
 

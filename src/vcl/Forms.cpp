@@ -245,13 +245,20 @@ void TForm::CreateHandle() {
 
 bool TForm::Visible() const { return handle_ && IsWindowVisible(handle_); }
 
+// A window that was hidden while its monitor's dpi changed may not have heard of it.
+void TForm::FollowDpi() {
+  if (const int dpi = WindowDpi(handle_); dpi != dpi_) ScaleForDpi(dpi);
+}
+
 void TForm::Show() {
+  FollowDpi();
   ShowWindow(handle_, IsIconic(handle_) ? SW_RESTORE : SW_SHOW);
   SetForegroundWindow(handle_);
   BringWindowToTop(handle_);
 }
 
 void TForm::ShowWithCommand(int showCommand) {
+  FollowDpi();
   ShowWindow(handle_, showCommand);
   if (showCommand != SW_SHOWMINNOACTIVE) SetForegroundWindow(handle_);
 }

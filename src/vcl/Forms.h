@@ -105,6 +105,7 @@ private:
   void PaintWindow();
   HWND FocusTarget() const;
   void Layout(int dpi);
+  void FollowDpi();
   void LoadIcons();
   SIZE WindowSize(int dpi) const;
   DWORD Style() const;

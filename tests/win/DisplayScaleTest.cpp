@@ -12,6 +12,7 @@
 #include "WinTestSupport.h"
 #include "app/Кадрилон2.h"
 #include "app/опр.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Pictures.h"
 #include "vcl/StdCtrls.h"
@@ -318,4 +319,12 @@ TEST(DisplayScalePictures, DrawnArtIsTakenAsMadeAndOtherPicturesAreResampledToTh
   GdiFlush();
   for (int y = 0; y < base->Height(); ++y)
     for (int x = 0; x < base->Width(); ++x) ASSERT_EQ(a.At(x, y), b.At(x, y)) << x << "," << y;
+}
+
+TEST_F(DisplayScale, TheNotificationIconHasTheSmallIconSizeOfTheDpi) {
+  TTrayIcon icon;
+  icon.SetVisible(true);
+  ASSERT_NE(icon.IconHandle(), nullptr);
+  EXPECT_EQ(IconWidth(icon.IconHandle()), Scaled(16, SessionDpi()));
+  icon.SetVisible(false);
 }
