@@ -29,6 +29,8 @@ foreach(_kdl_file kdl-win-deps.stamp include/png.h include/jpeglib.h lib/libpng1
   endif()
 endforeach()
 message(STATUS "Windows image libraries: ${_kdl_deps}")
+# Their headers' folder is a path of this machine: it stays out of the debug information.
+add_compile_options(-ffile-prefix-map=${_kdl_deps}=win-deps)
 
 add_library(kdl::zlib STATIC IMPORTED)
 set_target_properties(kdl::zlib PROPERTIES
