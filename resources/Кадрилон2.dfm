@@ -8,7 +8,7 @@ object Form2: TForm2
   Font.Name = 'Tahoma'
   Font.Height = -11
   Font.Color = clHighlight
-  Icon = 'CAMERA16'
+  Icon = 'SMALLCAMERA'
   OnCreate = FormCreate
   OnKeyDown = FormKeyDown
   object Image2: TImage

@@ -13,11 +13,21 @@ namespace {
 // Where start-up was when an error escaped it, for the last-chance box.
 [[gnu::noinline]] const void* Here() { return __builtin_return_address(0); }
 
+// DLLs come from the system folder only, never from beside the .exe or the current folder. Windows 7
+// has SetDefaultDllDirectories only with KB2533623, and a program that imports it does not start
+// without: it is looked up. Without it, the current folder at least leaves the search.
+void KeepDllSearchToTheSystem() {
+  using TSetDefaultDllDirectories = BOOL(WINAPI*)(DWORD);
+  // Through void(*)(): the one cast from FARPROC that -Wcast-function-type accepts.
+  const auto setDefault = reinterpret_cast<TSetDefaultDllDirectories>(reinterpret_cast<void (*)()>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+  if (!setDefault || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
+}
+
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  // DLLs come from the system folder only, never from beside the .exe or the current folder.
-  SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  KeepDllSearchToTheSystem();
   const void* where = Here();
   try {
     Application->Initialize();
