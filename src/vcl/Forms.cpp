@@ -347,7 +347,7 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 TApplication::TApplication() {
   wchar_t path[MAX_PATH];
   const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  Title = rtl::TitleFromExeName(std::u16string(reinterpret_cast<const char16_t*>(path), n));
+  Title = rtl::TitleFromExeName(std::u16string(reinterpret_cast<const char16_t*>(path), n), LowerCase);
 }
 
 TApplication::~TApplication() {

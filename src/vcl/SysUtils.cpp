@@ -28,6 +28,20 @@ std::u16string SysErrorMessage(DWORD code) {
   return text;
 }
 
+std::u16string LowerCase(std::u16string_view text) {
+  if (text.empty()) return {};
+  const auto* source = reinterpret_cast<const wchar_t*>(text.data());
+  const int length = static_cast<int>(text.size());
+  const int needed = LCMapStringW(LOCALE_INVARIANT, LCMAP_LOWERCASE, source, length, nullptr, 0);
+  if (needed <= 0) return std::u16string(text);
+  std::u16string lower(static_cast<std::size_t>(needed), u'\0');
+  const int n = LCMapStringW(LOCALE_INVARIANT, LCMAP_LOWERCASE, source, length, reinterpret_cast<wchar_t*>(lower.data()),
+                             needed);
+  if (n <= 0) return std::u16string(text);
+  lower.resize(static_cast<std::size_t>(n));
+  return lower;
+}
+
 std::u16string ExpandFileName(const std::u16string& name) {
   std::vector<wchar_t> buffer(MAX_PATH);
   for (;;) {

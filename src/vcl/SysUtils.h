@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "rtl/FormatSettings.h"
 #include "rtl/Moment.h"
@@ -11,6 +12,10 @@ namespace vcl {
 
 // The system's text for an error code, without the line break and full stop it ends with.
 std::u16string SysErrorMessage(DWORD code);
+
+// `text` in lower case by the system's invariant casing (the file system's rules, as for the names
+// of files), surrogate pairs included; the text as it is when the system cannot map it.
+std::u16string LowerCase(std::u16string_view text);
 
 // `name` made absolute against the current directory, as the system resolves it.
 std::u16string ExpandFileName(const std::u16string& name);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "WinTestSupport.h"
+#include "rtl/Text.h"
 #include "rtl/Exceptions.h"
 #include "vcl/Classes.h"
 #include "vcl/ExtCtrls.h"
@@ -48,6 +49,40 @@ TEST(SysErrorMessage, SystemTextWithoutTrailingStopOrLineBreak) {
   EXPECT_NE(text.back(), u'.');
   EXPECT_NE(text.back(), u'\n');
   EXPECT_EQ(text.find(u'\r'), std::u16string::npos);
+}
+
+TEST(LowerCase, EveryLetterWithALowerCaseGetsIt) {
+  struct Case { const char16_t* text; const char16_t* lower; } cases[] = {
+      {u"SHOT", u"shot"},
+      {u"ŁÓDŹ", u"łódź"},
+      {u"ĀĘŇŠŽŸ", u"āęňšžÿ"},
+      {u"ÉÇÀÑÅÆØ", u"éçàñåæø"},
+      {u"КАДРИЛОН", u"кадрилон"},
+      {u"ЁЖЯЎЇЄЃ", u"ёжяўїєѓ"},
+      {u"ҐҚӘӨҮ", u"ґқәөү"},
+      {u"ΑΒΓΔΩΆΈΪ", u"αβγδωάέϊ"},
+      {u"ԱԲԳ", u"աբգ"},
+      {u"ქართ", u"ქართ"},
+      {u"mixed Ж ж 7 × ½ ", u"mixed ж ж 7 × ½ "},
+      {u"", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(std::u16string(c.text)));
+    EXPECT_EQ(LowerCase(c.text), c.lower) << Utf8(LowerCase(c.text));
+  }
+  // A letter beyond the Basic Multilingual Plane stays one whole pair, lowered or not.
+  const std::u16string deseret = LowerCase(u"\U00010400");
+  EXPECT_TRUE(deseret == u"\U00010400" || deseret == u"\U00010428") << Utf8(deseret);
+}
+
+TEST(LowerCase, GivesTheApplicationTitle) {
+  struct Case { const char16_t* path; const char16_t* title; } cases[] = {
+      {u"C:\\ŁÓDŹ.EXE", u"Łódź"},
+      {u"C:\\Tools\\SHOT.V2.EXE", u"Shot"},
+      {u"Z:\\КАДРИЛОН.EXE", u"Кадрилон"},
+      {u"Z:\\ΑΘΗΝΑ.EXE", u"Αθηνα"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rtl::TitleFromExeName(c.path, LowerCase), c.title) << Utf8(std::u16string(c.path));
 }
 
 TEST(FileStream, CreateEmptiesAnExistingFile) {
