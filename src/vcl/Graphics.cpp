@@ -1,5 +1,6 @@
 #include "Graphics.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -55,6 +56,12 @@ struct TBitmapInfo {
   RGBQUAD Colors[256];
 };
 
+// The 32-bit file's fourth byte carries no colour and is 0, whatever the screen gave there (a
+// composited one gives 255): one pass over the copy, in place.
+void ClearFourthBytes(std::uint32_t* pixel, std::size_t count) noexcept {
+  for (std::uint32_t* const end = pixel + count; pixel != end; ++pixel) *pixel &= 0x00FFFFFFu;
+}
+
 }  // namespace
 
 void TBitmap::SaveToStream(rtl::TStream& stream) const {
@@ -105,6 +112,7 @@ void TBitmap::SaveToStream(rtl::TStream& stream) const {
     std::memcpy(colorTable.data(), table.data(), colorTable.size());
   }
   GdiFlush();
+  if (bitCount_ == 32) ClearFourthBytes(static_cast<std::uint32_t*>(bits), layout.ImageSize / 4);
 
   capture::WriteBitmapFile(stream, layout, colorTable.data(), static_cast<const std::uint8_t*>(bits));
 }

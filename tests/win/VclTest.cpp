@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <vector>
+
 #include "WinTestSupport.h"
 #include "rtl/Text.h"
 #include "rtl/Exceptions.h"
@@ -187,6 +190,43 @@ TEST(Bitmap, SavesItsPixelsBottomUpAtTheDisplaysDepth) {
   EXPECT_EQ(GetPixel(bitmap.Canvas().Handle(), 4, 2), RGB(40, 102, 194));
   SetPixelV(bitmap.Canvas().Handle(), 0, 0, RGB(1, 2, 3));
   EXPECT_EQ(GetPixel(bitmap.Canvas().Handle(), 0, 0), RGB(1, 2, 3));
+}
+
+// A composited screen can hand back 255 in the byte that carries no colour.
+TEST(Bitmap, The32BitFileCarriesZeroInEachPixelsFourthByte) {
+  constexpr int width = 5, height = 3;
+  TBitmap bitmap(width, height);
+  ASSERT_EQ(bitmap.BitCount(), 32);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;  // top-down
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  auto colour = [](int x, int y) { return std::uint32_t(40 * x) << 16 | std::uint32_t(7 + 50 * y) << 8 | (255 - x * y); };
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(0xFF000000u | colour(x, y));
+  HDC screen = GetDC(nullptr);
+  ASSERT_EQ(SetDIBits(screen, bitmap.Handle(), 0, height, pixels.data(), &bi, DIB_RGB_COLORS), height);
+  std::vector<std::uint32_t> kept(pixels.size());
+  ASSERT_EQ(GetDIBits(screen, bitmap.Handle(), 0, height, kept.data(), &bi, DIB_RGB_COLORS), height);
+  ReleaseDC(nullptr, screen);
+  ASSERT_EQ(kept[0] >> 24, 255u) << "the bitmap does not keep the fourth byte: nothing to show here";
+
+  TMemorySink sink;
+  bitmap.SaveToStream(sink);
+  const std::string& f = sink.Bytes;
+  ASSERT_EQ(f.size(), 54u + width * height * 4);
+  for (int row = 0; row < height; ++row)
+    for (int x = 0; x < width; ++x) {
+      const int y = height - 1 - row;
+      SCOPED_TRACE(testing::Message() << "x=" << x << " y=" << y);
+      const std::uint32_t written = U32(f, 54 + (row * width + x) * 4);
+      EXPECT_EQ(written >> 24, 0u);
+      EXPECT_EQ(written, colour(x, y));
+    }
 }
 
 TEST(Bitmap, EmptyBitmapWritesAnEmptyFile) {
