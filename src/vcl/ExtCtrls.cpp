@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -59,7 +60,13 @@ void TTimer::Update() {
     running_ = false;
   }
   if (enabled_ && interval_ != 0 && OnTimer) {
-    if (!Application->StartTimer(id_, interval_, this)) {
+    // Asked for more, the system would wait its longest and tick early: the interval is cut in
+    // equal parts instead, rounded up, so that the parts never add up to less than the interval.
+    const unsigned longest = std::clamp<unsigned>(MaxSystemInterval, 1, USER_TIMER_MAXIMUM);
+    parts_ = (interval_ - 1) / longest + 1;
+    partsLeft_ = parts_;
+    const auto part = static_cast<unsigned>((std::uint64_t{interval_} + parts_ - 1) / parts_);
+    if (!Application->StartTimer(id_, part, this)) {
       // Counted as stopped, so that the next start tries again instead of doing nothing.
       enabled_ = false;
       throw rtl::EOutOfResources(rtl::messages::NoTimers);
@@ -69,6 +76,8 @@ void TTimer::Update() {
 }
 
 void TTimer::Tick() {
+  if (--partsLeft_ != 0) return;
+  partsLeft_ = parts_;
   if (OnTimer) OnTimer(this);
 }
 

@@ -26,11 +26,16 @@ public:
 
 // Ticks on the user-interface thread every Interval milliseconds while it is enabled, its interval
 // is not 0 and it has a handler. Changing Enabled or Interval to a new value starts the count anew.
+// Any interval is waited out whole, also one longer than the system's timer takes.
 class TTimer : public TComponent {
 public:
   TTimer();
   ~TTimer() override;
   TNotifyEvent OnTimer;
+  // The longest the system's timer waits (USER_TIMER_MAXIMUM, about 24.8 days); it waits no longer
+  // whatever it is asked. A longer interval is waited out in equal parts, none longer than this,
+  // that together are never shorter than the interval. Taken at the next start.
+  unsigned MaxSystemInterval = USER_TIMER_MAXIMUM;
 
   bool Enabled() const noexcept { return enabled_; }
   unsigned Interval() const noexcept { return interval_; }
@@ -42,6 +47,7 @@ public:
 
   bool SetProperty(const std::u16string& name, const rtl::TDescriptionValue& value, TDescriptionLoader& loader) override;
   void Loaded() override;
+  // The system's timer has run out once: OnTimer once the whole interval has.
   void Tick();
 
 private:
@@ -50,6 +56,8 @@ private:
   unsigned interval_ = 1000;
   bool loaded_ = false;
   bool running_ = false;
+  unsigned parts_ = 1;      // the system's runs that make one interval
+  unsigned partsLeft_ = 1;  // of the interval under way
   UINT_PTR id_;
 };
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "WinTestSupport.h"
 #include "rtl/Exceptions.h"
 #include "vcl/ExtCtrls.h"
@@ -106,4 +108,33 @@ TEST_F(Forms, SettingTheSameValueKeepsTheCountGoing) {
   }
   EXPECT_GE(untouched.ticks, 1);
   EXPECT_EQ(restarted.ticks, 0);
+}
+
+// The system's timer waits at most USER_TIMER_MAXIMUM, about 24.8 days; here a stand-in of 50 ms
+// for it against an interval of 120 ms.
+TEST_F(Forms, AnIntervalLongerThanTheSystemWaitsIsWaitedOutWhole) {
+  for (bool repeating : {false, true}) {
+    SCOPED_TRACE(repeating ? "repeating" : "stopped at its first tick");
+    TTimer timer;
+    timer.MaxSystemInterval = 50;
+    timer.SetInterval(120);
+    std::vector<ULONGLONG> ticks;
+    timer.OnTimer = [&](TObject*) {
+      ticks.push_back(GetTickCount64());
+      if (!repeating) timer.SetEnabled(false);
+    };
+    const ULONGLONG start = GetTickCount64();
+    timer.Loaded();
+    ASSERT_TRUE(timer.Running());
+    const std::size_t wanted = repeating ? 3 : 1;
+    const ULONGLONG deadline = start + 10000;
+    while (ticks.size() < wanted && GetTickCount64() < deadline) Pump(20);
+    ASSERT_EQ(ticks.size(), wanted) << "no tick within 10 s";
+    for (std::size_t k = 0; k < ticks.size(); ++k)
+      EXPECT_GE(ticks[k] - start, 120 * (k + 1)) << "tick " << k + 1 << " came before its whole interval";
+    if (!repeating) {
+      Pump(300);
+      EXPECT_EQ(ticks.size(), 1u) << "stopped, it ticked again";
+    }
+  }
 }
