@@ -123,7 +123,9 @@ TTrayIcon::TTrayIcon() : tip_(rtl::NotifyIconTip(Application->Title)) {
   wc.lpfnWndProc = &TTrayIcon::StaticProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"KdlTrayIcon";
+  SetLastError(0);
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) RaiseOutOfResources();
+  SetLastError(0);
   CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance,
                   this);
   if (!handle_) RaiseOutOfResources();

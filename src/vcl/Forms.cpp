@@ -174,6 +174,7 @@ void TForm::CreateHandle() {
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hIcon = LoadIconW(wc.hInstance, L"MAINICON");
   wc.lpszClassName = W(className);
+  SetLastError(0);
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) RaiseOutOfResources();
 
   const bool main = Application->MainForm == nullptr;
@@ -182,6 +183,7 @@ void TForm::CreateHandle() {
   RECT r{0, 0, ClientWidth, ClientHeight};
   AdjustWindowRectEx(&r, style, FALSE, exStyle);
   HWND owner = main ? nullptr : Application->MainForm->Handle();
+  SetLastError(0);
   CreateWindowExW(exStyle, W(className), W(Caption), style, CW_USEDEFAULT, CW_USEDEFAULT, r.right - r.left,
                   r.bottom - r.top, owner, nullptr, wc.hInstance, this);
   if (!handle_) RaiseOutOfResources();
@@ -362,8 +364,10 @@ void TApplication::Initialize() {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hIcon = LoadIconW(wc.hInstance, L"MAINICON");
   wc.lpszClassName = L"KdlApplication";
+  SetLastError(0);
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) RaiseOutOfResources();
   // Hidden, and a tool window with an empty title: the main window carries the taskbar button.
+  SetLastError(0);
   handle_ = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                             wc.hInstance, nullptr);
   if (!handle_) RaiseOutOfResources();

@@ -12,11 +12,7 @@
 
 namespace vcl {
 
-void RaiseOutOfResources() {
-  const DWORD code = GetLastError();
-  std::u16string text = code != 0 ? SysErrorMessage(code) : std::u16string();
-  throw rtl::EOutOfResources(text.empty() ? std::u16string(rtl::messages::OutOfResources) : text);
-}
+void RaiseOutOfResources() { throw rtl::EOutOfResources(SystemFailureText(GetLastError())); }
 
 bool TCanvas::CopyRect(const TRect& dest, const TCanvas& canvas, const TRect& source) {
   if (!handle_ || !canvas.handle_) throw rtl::EInvalidOperation(rtl::messages::CanvasNoDrawing);
@@ -25,15 +21,25 @@ bool TCanvas::CopyRect(const TRect& dest, const TCanvas& canvas, const TRect& so
 }
 
 TBitmap::TBitmap(int width, int height) : width_(width), height_(height), bitCount_(0) {
+  SetLastError(0);
   TWindowDC screen(nullptr);
   if (!screen) RaiseOutOfResources();
-  bitCount_ = GetDeviceCaps(screen.Get(), BITSPIXEL) * GetDeviceCaps(screen.Get(), PLANES);
+  Make(screen.Get());
+}
+
+TBitmap::TBitmap(int width, int height, HDC screen) : width_(width), height_(height), bitCount_(0) {
+  Make(screen);
+}
+
+void TBitmap::Make(HDC screen) {
+  bitCount_ = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
   if (!Empty()) {
     SetLastError(0);
-    bitmap_ = TGdiObject<HBITMAP>(CreateCompatibleBitmap(screen.Get(), width, height));
+    bitmap_ = TGdiObject<HBITMAP>(CreateCompatibleBitmap(screen, width_, height_));
     if (!bitmap_) RaiseOutOfResources();
   }
-  dc_ = TMemoryDC(CreateCompatibleDC(screen.Get()));
+  SetLastError(0);
+  dc_ = TMemoryDC(CreateCompatibleDC(screen));
   if (!dc_) RaiseOutOfResources();
   canvas_.handle_ = dc_.Get();
 }
@@ -84,6 +90,7 @@ void TBitmap::SaveToStream(rtl::TStream& stream) const {
     info.Colors[1] = RGBQUAD{255, 255, 255, 0};
   } else if (bitCount_ <= 8) {
     // With no bits asked for, GetDIBits reports the colours of the display's palette.
+    SetLastError(0);
     if (!GetDIBits(dc_.Get(), bitmap_.Get(), 0, 0, nullptr, bmi, DIB_RGB_COLORS)) RaiseOutOfResources();
     info.Header.biSizeImage = 0;
     info.Header.biClrUsed = 0;
@@ -97,15 +104,19 @@ void TBitmap::SaveToStream(rtl::TStream& stream) const {
 
   std::vector<std::uint8_t> colorTable(layout.ColorTableSize);
   if (bitCount_ > 8) {
+    SetLastError(0);
     if (GetDIBits(dc_.Get(), bitmap_.Get(), 0, static_cast<UINT>(height_), bits, bmi, DIB_RGB_COLORS) == 0)
       RaiseOutOfResources();
   } else {
     // A plain block transfer onto the copy turns each pixel into the index of its colour.
+    SetLastError(0);
     TMemoryDC copyDC(CreateCompatibleDC(dc_.Get()));
     if (!copyDC) RaiseOutOfResources();
+    SetLastError(0);
     TSelection source(dc_.Get(), bitmap_.Get());
     TSelection target(copyDC.Get(), copy.Get());
     if (!source || !target) RaiseOutOfResources();
+    SetLastError(0);
     if (!BitBlt(copyDC.Get(), 0, 0, width_, height_, dc_.Get(), 0, 0, SRCCOPY)) RaiseOutOfResources();
     std::vector<RGBQUAD> table(layout.ColorCount);
     GetDIBColorTable(copyDC.Get(), 0, layout.ColorCount, table.data());

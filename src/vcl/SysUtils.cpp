@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "rtl/Exceptions.h"
+
 namespace vcl {
 
 namespace {
@@ -26,6 +28,11 @@ std::u16string SysErrorMessage(DWORD code) {
   if (buffer) LocalFree(buffer);
   while (!text.empty() && (text.back() <= u' ' || text.back() == u'.')) text.pop_back();
   return text;
+}
+
+std::u16string SystemFailureText(DWORD code) {
+  std::u16string text = code != 0 ? SysErrorMessage(code) : std::u16string();
+  return text.empty() ? std::u16string(rtl::messages::OutOfResources) : text;
 }
 
 std::u16string LowerCase(std::u16string_view text) {
