@@ -5,6 +5,7 @@
 #include "app/опр.h"
 #include "rtl/Exceptions.h"
 #include "vcl/Forms.h"
+#include "vcl/Handles.h"
 
 using vcl::Application;
 
@@ -18,6 +19,10 @@ namespace {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // DLLs come from the system folder only, never from beside the .exe or the current folder.
   SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32);
+  // The links of the About window go through ShellExecute, which may hand them to shell extensions
+  // that are COM objects: the window thread is a single-threaded apartment for the whole run, as
+  // ShellExecute's documentation asks. Without one the links still open as the shell manages.
+  const vcl::TComApartment apartment(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   const void* where = Here();
   try {
     Application->Initialize();

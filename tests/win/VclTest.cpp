@@ -49,6 +49,29 @@ TEST(Handles, OwnersReleaseOnceAndMoveOwnership) {
   EXPECT_FALSE(GetHandleInformation(file, &flags));
 }
 
+TEST(Handles, ComApartmentHoldsTheThreadInItsApartmentUntilItGoes) {
+  {
+    const TComApartment apartment(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ASSERT_EQ(apartment.Result(), S_OK);
+    const HRESULT again = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    EXPECT_EQ(again, S_FALSE) << "the thread is in a single-threaded apartment already";
+    if (SUCCEEDED(again)) CoUninitialize();
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
+    {
+      const TComApartment inner(COINIT_APARTMENTTHREADED);
+      EXPECT_EQ(inner.Result(), S_FALSE);
+      const TComApartment refused(COINIT_MULTITHREADED);
+      EXPECT_EQ(refused.Result(), RPC_E_CHANGED_MODE);
+    }
+    // Neither the inner owner nor the refused one took the outer one's apartment away.
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
+  }
+  // Gone: the thread is in no apartment, and may enter another kind.
+  const HRESULT after = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  EXPECT_EQ(after, S_OK);
+  if (SUCCEEDED(after)) CoUninitialize();
+}
+
 TEST(SysErrorMessage, SystemTextWithoutTrailingStopOrLineBreak) {
   const std::u16string text = SysErrorMessage(ERROR_ACCESS_DENIED);
   ASSERT_FALSE(text.empty());
