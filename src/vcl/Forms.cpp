@@ -474,4 +474,21 @@ void ShowApplicationError(const rtl::Exception& e, const void* address) {
   MessageBoxW(nullptr, W(text), L"Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 
+int RunStartUp(std::initializer_list<TStartUpStep> steps) {
+  for (TStartUpStep step : steps) {
+    try {
+      step();
+    } catch (...) {
+      try {
+        rtl::HandleCurrentException(
+            [step](const rtl::Exception& e) { ShowApplicationError(e, reinterpret_cast<const void*>(step)); });
+      } catch (...) {
+        // No memory even for the box: the exit code still tells.
+      }
+      return 1;
+    }
+  }
+  return 0;
+}
+
 }  // namespace vcl
