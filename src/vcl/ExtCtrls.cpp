@@ -188,6 +188,10 @@ LRESULT TTrayIcon::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (visible_) {
       Notify(NIM_DELETE);
       Add();
+      if (!inShell_) {
+        visible_ = false;
+        if (OnShellRefused) OnShellRefused(this);
+      }
     }
     return 0;
   }
@@ -212,6 +216,7 @@ bool TTrayIcon::SetProperty(const std::u16string& name, const rtl::TDescriptionV
   // Shown only once the whole description is there, with its handler.
   if (name == u"Visible") visible_ = loader.Boolean(v);
   else if (name == u"OnClick") OnClick = loader.NotifyEvent(v);
+  else if (name == u"OnShellRefused") OnShellRefused = loader.NotifyEvent(v);
   else return TComponent::SetProperty(name, v, loader);
   return true;
 }

@@ -74,13 +74,18 @@ public:
 
   // A left press on the icon and the next left release.
   TNotifyEvent OnClick;
+  // The shell announced itself anew ("TaskbarCreated") while the icon was shown, and refused it
+  // when it was added again: the component counts as hidden by then. Whatever the icon stood for
+  // (a window put away behind it) needs another way back now.
+  TNotifyEvent OnShellRefused;
 
   bool Visible() const noexcept { return visible_; }
   // True adds the icon; what the shell answers raises nothing, it is kept for InShell. False
   // removes it and raises EOutOfResources "Cannot remove shell notification icon" when the shell
   // refuses an icon it had taken; the component counts as hidden by then either way.
   void SetVisible(bool visible);
-  // Whether the shell took the icon when it was last added; false while hidden.
+  // Whether the shell took the icon when it was last added; false while hidden. A shown icon is
+  // added again whenever the shell announces itself.
   bool InShell() const noexcept { return inShell_; }
   // The window the shell reports to and the icon's number there: what names the icon to the shell,
   // which reports the mouse on it as CallbackMessage with the mouse message in lParam.
