@@ -17,7 +17,8 @@ TFileHandle Open(const std::u16string& fileName, DWORD disposition) {
 }  // namespace
 
 void RaiseFCreateError(const std::u16string& fileName, DWORD code) {
-  throw rtl::EFCreateError(rtl::Format(rtl::messages::FCreateError, {ExpandFileName(fileName), SystemFailureText(code)}));
+  throw rtl::EFCreateError(
+      rtl::Format(rtl::messages::FCreateError, {ExpandFileName(fileName), SystemFailureText(code)}));
 }
 
 TFileStream::TFileStream(std::u16string fileName, TFileHandle handle, TOpened)

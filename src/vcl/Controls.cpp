@@ -1,7 +1,6 @@
 #include "Controls.h"
 
 #include "rtl/Exceptions.h"
-#include "rtl/Text.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 

@@ -42,8 +42,8 @@ std::u16string LowerCase(std::u16string_view text) {
   const int needed = LCMapStringW(LOCALE_INVARIANT, LCMAP_LOWERCASE, source, length, nullptr, 0);
   if (needed <= 0) return std::u16string(text);
   std::u16string lower(static_cast<std::size_t>(needed), u'\0');
-  const int n = LCMapStringW(LOCALE_INVARIANT, LCMAP_LOWERCASE, source, length, reinterpret_cast<wchar_t*>(lower.data()),
-                             needed);
+  auto* target = reinterpret_cast<wchar_t*>(lower.data());
+  const int n = LCMapStringW(LOCALE_INVARIANT, LCMAP_LOWERCASE, source, length, target, needed);
   if (n <= 0) return std::u16string(text);
   lower.resize(static_cast<std::size_t>(n));
   return lower;

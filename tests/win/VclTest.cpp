@@ -111,7 +111,8 @@ TEST(LowerCase, GivesTheApplicationTitle) {
       {u"Z:\\КАДРИЛОН.EXE", u"Кадрилон"},
       {u"Z:\\ΑΘΗΝΑ.EXE", u"Αθηνα"},
   };
-  for (const auto& c : cases) EXPECT_EQ(rtl::TitleFromExeName(c.path, LowerCase), c.title) << Utf8(std::u16string(c.path));
+  for (const auto& c : cases)
+    EXPECT_EQ(rtl::TitleFromExeName(c.path, LowerCase), c.title) << Utf8(std::u16string(c.path));
 }
 
 TEST(FileStream, CreateEmptiesAnExistingFile) {
@@ -230,7 +231,9 @@ TEST(Bitmap, The32BitFileCarriesZeroInEachPixelsFourthByte) {
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
-  auto colour = [](int x, int y) { return std::uint32_t(40 * x) << 16 | std::uint32_t(7 + 50 * y) << 8 | (255 - x * y); };
+  auto colour = [](int x, int y) {
+    return std::uint32_t(40 * x) << 16 | std::uint32_t(7 + 50 * y) << 8 | std::uint32_t(255 - x * y);
+  };
   std::vector<std::uint32_t> pixels;
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) pixels.push_back(0xFF000000u | colour(x, y));
