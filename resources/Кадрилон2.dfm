@@ -117,6 +117,7 @@ object Form2: TForm2
   object TrayIcon1: TTrayIcon
     Visible = False
     OnClick = TrayIcon1Click
+    OnShellRefused = TrayIcon1ShellRefused
   end
   object Timer1: TTimer
     Enabled = False

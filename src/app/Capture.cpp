@@ -20,14 +20,20 @@ void FitToScreen(TImage& image, int width, int height) {
   if (bitmap && (bitmap->Width() != width || bitmap->Height() != height)) image.Picture.Clear();
 }
 
-void CopyScreen(TImage& image, int width, int height) {
-  TWindowDC screenDC(nullptr);
+void CopyScreen(TImage& image, int width, int height, TScreenDCSource screenDCSource) {
+  const TWindowDC screenDC = screenDCSource();
+  // Without the screen's device context nothing can be drawn from it, nor the capture bitmap be
+  // made compatible with it: the canvas's refusal, at the first capture as at any other.
+  if (!screenDC) throw rtl::EInvalidOperation(rtl::messages::CanvasNoDrawing);
+  if (!image.Picture.Bitmap())
+    image.Picture.SetBitmap(std::make_unique<TBitmap>(image.Width, image.Height, screenDC.Get()));
   TCanvas screen(screenDC.Get());
   const TRect source = Rect(0, 0, width, height);
   const TRect dest = Rect(0, 0, image.Width, image.Height);
   TCanvas& canvas = image.Canvas();
+  SetLastError(0);
   if (!canvas.CopyRect(dest, screen, source))
-    throw rtl::EInvalidOperation(u"Не удалось скопировать изображение экрана: " + SysErrorMessage(GetLastError()));
+    throw rtl::EInvalidOperation(u"Не удалось скопировать изображение экрана: " + SystemFailureText(GetLastError()));
 }
 
 std::unique_ptr<TFileStream> CreateCaptureFile(const std::u16string& name, std::u16string& created) {
@@ -43,14 +49,17 @@ std::unique_ptr<TFileStream> CreateCaptureFile(const std::u16string& name, std::
 
 }  // namespace
 
-void CaptureScreenToFile(TImage& image, const std::function<void(const std::u16string&)>& keepName) {
+TWindowDC WholeScreenDC() { return TWindowDC(nullptr); }
+
+void CaptureScreenToFile(TImage& image, const std::function<void(const std::u16string&)>& keepName,
+                         TScreenDCSource screenDC) {
   const rtl::TMoment moment = Now();
   const std::u16string name = capture::CaptureFileName(moment, FormatSettings());
 
   const int width = Screen->Width();
   const int height = Screen->Height();
   FitToScreen(image, width, height);
-  CopyScreen(image, width, height);
+  CopyScreen(image, width, height, screenDC);
 
   keepName(name);
   std::u16string created;

@@ -4,6 +4,12 @@
 #include <string>
 
 #include "vcl/ExtCtrls.h"
+#include "vcl/Handles.h"
+
+// Where the capture reads the screen through: WholeScreenDC, the device context of the whole
+// screen (GetDC(nullptr)), which the system may fail to give.
+using TScreenDCSource = vcl::TWindowDC (*)();
+vcl::TWindowDC WholeScreenDC();
 
 // One picture of the primary monitor into a new bitmap file in the current folder: every step of
 // the main window's capture routine but showing the window again.
@@ -12,5 +18,7 @@
 // made anew only when the screen's size has changed. `keepName` receives the name of the file as
 // soon as it is known, so that a failed save still tells which name it was for. A name that is
 // taken already gets a number, so no file is ever replaced; a file that could not be written
-// completely is removed before the error leaves.
-void CaptureScreenToFile(vcl::TImage& image, const std::function<void(const std::u16string&)>& keepName);
+// completely is removed before the error leaves. Without a device context for the screen it raises
+// EInvalidOperation "Canvas does not allow drawing" before anything else happens.
+void CaptureScreenToFile(vcl::TImage& image, const std::function<void(const std::u16string&)>& keepName,
+                         TScreenDCSource screenDC = &WholeScreenDC);

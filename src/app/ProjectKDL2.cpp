@@ -3,15 +3,12 @@
 #include "app/Кадрилон2.h"
 #include "app/Настройки.h"
 #include "app/опр.h"
-#include "rtl/Exceptions.h"
 #include "vcl/Forms.h"
+#include "vcl/Handles.h"
 
 using vcl::Application;
 
 namespace {
-
-// Where start-up was when an error escaped it, for the last-chance box.
-[[gnu::noinline]] const void* Here() { return __builtin_return_address(0); }
 
 // DLLs come from the system folder only, never from beside the .exe or the current folder. Windows 7
 // has SetDefaultDllDirectories only with KB2533623, and a program that imports it does not start
@@ -28,20 +25,20 @@ void KeepDllSearchToTheSystem() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   KeepDllSearchToTheSystem();
-  const void* where = Here();
-  try {
-    Application->Initialize();
-    Application->MainFormOnTaskBar = true;
-    where = Here();
-    Application->CreateForm(Form2);
-    where = Here();
-    Application->CreateForm(Form5);
-    where = Here();
-    Application->CreateForm(Form6);
-  } catch (const rtl::Exception& e) {
-    vcl::ShowApplicationError(e, where);
-    return 1;
-  }
+  // The links of the About window go through ShellExecute, which may hand them to shell extensions
+  // that are COM objects: the window thread is a single-threaded apartment for the whole run, as
+  // ShellExecute's documentation asks. Without one the links still open as the shell manages.
+  const vcl::TComApartment apartment(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  const int failed = vcl::RunStartUp({
+      [] {
+        Application->Initialize();
+        Application->MainFormOnTaskBar = true;
+      },
+      [] { Application->CreateForm(Form2); },
+      [] { Application->CreateForm(Form5); },
+      [] { Application->CreateForm(Form6); },
+  });
+  if (failed) return failed;
   Application->Run();
   return 0;
 }

@@ -34,6 +34,7 @@ TForm2::TForm2() : TForm(u"TFORM2") {
   Handler(u"Label6Click", TNotifyEvent([this](TObject* s) { Label6Click(s); }));
   Handler(u"Image4Click", TNotifyEvent([this](TObject* s) { Image4Click(s); }));
   Handler(u"TrayIcon1Click", TNotifyEvent([this](TObject* s) { TrayIcon1Click(s); }));
+  Handler(u"TrayIcon1ShellRefused", TNotifyEvent([this](TObject* s) { TrayIcon1ShellRefused(s); }));
   Handler(u"Image1Click", TNotifyEvent([this](TObject* s) { Image1Click(s); }));
   Handler(u"Timer1Timer", TNotifyEvent([this](TObject* s) { Timer1Timer(s); }));
   Handler(u"Timer2Timer", TNotifyEvent([this](TObject* s) { Timer2Timer(s); }));
@@ -100,10 +101,22 @@ void TForm2::TrayIcon1Click(TObject*) {
   } catch (...) {
     failure = std::current_exception();
   }
+  ShowFromTray();
+  if (failure) std::rethrow_exception(failure);
+}
+
+// A shell that started anew would not take the icon back: with neither the icon nor a taskbar
+// button there would be no way back to the window, so it comes back and says why.
+void TForm2::TrayIcon1ShellRefused(TObject*) {
+  ShowFromTray();
+  throw rtl::EOutOfResources(TrayRefusedMessage);
+}
+
+// The screen may have changed meanwhile: the capture image follows it.
+void TForm2::ShowFromTray() {
   Application->MainForm->Show();
   Image2->Width = Screen->Width();
   Image2->Height = Screen->Height();
-  if (failure) std::rethrow_exception(failure);
 }
 
 void TForm2::Timer1Timer(TObject*) { CaptureTick(*Timer1); }

@@ -32,6 +32,7 @@ public:
   void Label6Click(vcl::TObject* Sender);
   void Image4Click(vcl::TObject* Sender);
   void TrayIcon1Click(vcl::TObject* Sender);
+  void TrayIcon1ShellRefused(vcl::TObject* Sender);
   void Image1Click(vcl::TObject* Sender);
   void Timer1Timer(vcl::TObject* Sender);
   void Timer2Timer(vcl::TObject* Sender);
@@ -41,6 +42,7 @@ public:
 
 private:
   void ImmediateCapture();
+  void ShowFromTray();
   void CaptureTick(vcl::TTimer& timer);
 };
 
@@ -49,5 +51,5 @@ extern TForm2* Form2;
 // The longest delay whose milliseconds still fit the timer's 32-bit interval.
 inline constexpr int MaxCaptureDelay = 4294967;
 inline constexpr char16_t DelayRangeMessage[] = u"Задержка должна быть целым числом секунд от 1 до 4294967.";
-// When the shell does not take the tray icon, and the window therefore stays.
+// When the shell does not take the tray icon, and the window therefore stays or comes back.
 inline constexpr char16_t TrayRefusedMessage[] = u"Не удалось поместить значок в область уведомлений.";

@@ -1,8 +1,51 @@
 #include "Exceptions.h"
 
+#include <cxxabi.h>
+
+#include <cstdlib>
+#include <new>
+#include <typeinfo>
+
 #include "Text.h"
 
 namespace rtl {
+
+namespace {
+
+// A C++ exception that is none of ours, under its own type's name.
+class EForeign : public Exception {
+public:
+  EForeign(std::string className, std::u16string message)
+      : Exception(std::move(message)), className_(std::move(className)) {}
+  const char* ClassName() const noexcept override { return className_.c_str(); }
+
+private:
+  std::string className_;
+};
+
+std::string TypeName(const std::type_info* type) {
+  if (!type) return "Exception";
+  int status = 0;
+  const std::unique_ptr<char, decltype(&std::free)> name(abi::__cxa_demangle(type->name(), nullptr, nullptr, &status),
+                                                         &std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(type->name());
+}
+
+}  // namespace
+
+void HandleCurrentException(const std::function<void(const Exception&)>& handle) {
+  try {
+    throw;
+  } catch (const Exception& e) {
+    handle(e);
+  } catch (const std::bad_alloc&) {
+    handle(EOutOfMemory(u"Out of memory"));
+  } catch (const std::exception& e) {
+    handle(EForeign(TypeName(&typeid(e)), Utf8ToUtf16(e.what())));
+  } catch (...) {
+    handle(EForeign(TypeName(abi::__cxa_current_exception_type()), u"Unknown error"));
+  }
+}
 
 Exception::Exception(std::u16string message, std::shared_ptr<const Exception> inner)
     : message_(std::move(message)), inner_(std::move(inner)), what_(Utf16ToUtf8(message_)) {}

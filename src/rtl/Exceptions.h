@@ -1,6 +1,7 @@
 #pragma once
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -54,6 +55,13 @@ inline constexpr char16_t FCreateError[] = u"Cannot create file \"%s\". %s";
 inline constexpr char16_t WriteError[] = u"Stream write error";
 inline constexpr char16_t CannotRemoveNotifyIcon[] = u"Cannot remove shell notification icon";
 }  // namespace messages
+
+// Called while an exception is being handled (inside a catch block): hands `handle` that exception
+// as one of ours. Ours as they are; std::bad_alloc as EOutOfMemory "Out of memory"; any other
+// standard exception with its what() as the message, named after its C++ type
+// ("std::out_of_range"); anything else as "Unknown error", named after its type where the run-time
+// library knows it ("int"), else "Exception".
+void HandleCurrentException(const std::function<void(const Exception&)>& handle);
 
 // Replaces each "%s" of `pattern`, left to right, by the next argument; "%%" writes "%".
 std::u16string Format(std::u16string_view pattern, std::initializer_list<std::u16string_view> args);

@@ -81,24 +81,16 @@ std::u16string ZeroPadded(long long value, int minDigits) {
 char16_t AsciiLower(char16_t c) noexcept { return (c >= u'A' && c <= u'Z') ? static_cast<char16_t>(c + 32) : c; }
 char16_t AsciiUpper(char16_t c) noexcept { return (c >= u'a' && c <= u'z') ? static_cast<char16_t>(c - 32) : c; }
 
-char16_t LowerLetter(char16_t c) noexcept {
-  if (c < 0x80) return AsciiLower(c);
-  if ((c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3AB && c != 0x3A2) || (c >= 0x410 && c <= 0x42F))
-    return static_cast<char16_t>(c + 0x20);
-  if (c >= 0x400 && c <= 0x40F) return static_cast<char16_t>(c + 0x50);  // Ѐ..Џ
-  // Latin Extended-A and Cyrillic's later letters pair capital (even) with small (odd).
-  if (((c >= 0x100 && c <= 0x137) || (c >= 0x460 && c <= 0x481) || (c >= 0x48A && c <= 0x4BF)) && c % 2 == 0)
-    return static_cast<char16_t>(c + 1);
-  return c;
-}
-
-std::u16string TitleFromExeName(std::u16string_view exePath) {
+std::u16string TitleFromExeName(std::u16string_view exePath, const TLowerCase& lowerCase) {
   const std::size_t slash = exePath.find_last_of(u"\\/:");
   std::u16string_view name = slash == std::u16string_view::npos ? exePath : exePath.substr(slash + 1);
   name = name.substr(0, name.find(u'.'));
-  std::u16string title(name);
-  for (std::size_t i = 1; i < title.size(); ++i) title[i] = LowerLetter(title[i]);
-  return title;
+  if (name.empty()) return {};
+  const bool pair = name.size() >= 2 && name[0] >= 0xD800 && name[0] <= 0xDBFF && name[1] >= 0xDC00 &&
+                    name[1] <= 0xDFFF;
+  const std::size_t first = pair ? 2 : 1;
+  // The rest goes to the lower-caser in one piece, so that no surrogate pair is cut in two.
+  return std::u16string(name.substr(0, first)) + lowerCase(name.substr(first));
 }
 
 }  // namespace rtl

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -16,11 +17,13 @@ std::u16string ZeroPadded(long long value, int minDigits);
 char16_t AsciiLower(char16_t c) noexcept;
 char16_t AsciiUpper(char16_t c) noexcept;
 
-// Lower case for the letters of the Latin, Greek and Cyrillic blocks; other characters as they are.
-char16_t LowerLetter(char16_t c) noexcept;
+// A whole text in lower case, every letter that has a lower case turned to it, as the system's
+// casing tables say; on Windows, vcl::LowerCase.
+using TLowerCase = std::function<std::u16string(std::u16string_view)>;
 
 // The application's title from the executable's path: the file name without its folder, cut
 // before its first ".", every character after the first in lower case (SHOT.V2.EXE gives Shot).
-std::u16string TitleFromExeName(std::u16string_view exePath);
+// A first character outside the Basic Multilingual Plane is its whole surrogate pair.
+std::u16string TitleFromExeName(std::u16string_view exePath, const TLowerCase& lowerCase);
 
 }  // namespace rtl

@@ -9,6 +9,7 @@ namespace vcl {
 namespace {
 
 TFileHandle Open(const std::u16string& fileName, DWORD disposition) {
+  SetLastError(0);
   return TFileHandle(CreateFileW(W(fileName), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
                                  FILE_ATTRIBUTE_NORMAL, nullptr));
 }
@@ -16,7 +17,8 @@ TFileHandle Open(const std::u16string& fileName, DWORD disposition) {
 }  // namespace
 
 void RaiseFCreateError(const std::u16string& fileName, DWORD code) {
-  throw rtl::EFCreateError(rtl::Format(rtl::messages::FCreateError, {ExpandFileName(fileName), SysErrorMessage(code)}));
+  throw rtl::EFCreateError(
+      rtl::Format(rtl::messages::FCreateError, {ExpandFileName(fileName), SystemFailureText(code)}));
 }
 
 TFileStream::TFileStream(std::u16string fileName, TFileHandle handle, TOpened)

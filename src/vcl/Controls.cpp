@@ -1,7 +1,6 @@
 #include "Controls.h"
 
 #include "rtl/Exceptions.h"
-#include "rtl/Text.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 
@@ -27,14 +26,8 @@ HFONT TFont::Handle(int dpi) {
 void Guarded(const std::function<void()>& body) {
   try {
     body();
-  } catch (const rtl::Exception& e) {
-    Application->HandleException(e);
-  } catch (const std::bad_alloc&) {
-    Application->HandleException(rtl::EOutOfMemory(u"Out of memory"));
-  } catch (const std::exception& e) {
-    Application->HandleException(rtl::Exception(rtl::Utf8ToUtf16(e.what())));
   } catch (...) {
-    Application->HandleException(rtl::Exception(u"Unknown error"));
+    rtl::HandleCurrentException([](const rtl::Exception& e) { Application->HandleException(e); });
   }
 }
 

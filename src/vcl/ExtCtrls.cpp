@@ -3,6 +3,7 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -71,7 +72,13 @@ void TTimer::Update() {
     running_ = false;
   }
   if (enabled_ && interval_ != 0 && OnTimer) {
-    if (!Application->StartTimer(id_, interval_, this)) {
+    // Asked for more, the system would wait its longest and tick early: the interval is cut in
+    // equal parts instead, rounded up, so that the parts never add up to less than the interval.
+    const unsigned longest = std::clamp<unsigned>(MaxSystemInterval, 1, USER_TIMER_MAXIMUM);
+    parts_ = (interval_ - 1) / longest + 1;
+    partsLeft_ = parts_;
+    const auto part = static_cast<unsigned>((std::uint64_t{interval_} + parts_ - 1) / parts_);
+    if (!Application->StartTimer(id_, part, this)) {
       // Counted as stopped, so that the next start tries again instead of doing nothing.
       enabled_ = false;
       throw rtl::EOutOfResources(rtl::messages::NoTimers);
@@ -81,6 +88,8 @@ void TTimer::Update() {
 }
 
 void TTimer::Tick() {
+  if (--partsLeft_ != 0) return;
+  partsLeft_ = parts_;
   if (OnTimer) OnTimer(this);
 }
 
@@ -126,7 +135,9 @@ TTrayIcon::TTrayIcon() : tip_(rtl::NotifyIconTip(Application->Title)) {
   wc.lpfnWndProc = &TTrayIcon::StaticProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"KdlTrayIcon";
+  SetLastError(0);
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) RaiseOutOfResources();
+  SetLastError(0);
   CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance,
                   this);
   if (!handle_) RaiseOutOfResources();
@@ -192,6 +203,10 @@ LRESULT TTrayIcon::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     if (visible_) {
       Notify(NIM_DELETE);
       Add();
+      if (!inShell_) {
+        visible_ = false;
+        if (OnShellRefused) OnShellRefused(this);
+      }
     }
     return 0;
   }
@@ -216,6 +231,7 @@ bool TTrayIcon::SetProperty(const std::u16string& name, const rtl::TDescriptionV
   // Shown only once the whole description is there, with its handler.
   if (name == u"Visible") visible_ = loader.Boolean(v);
   else if (name == u"OnClick") OnClick = loader.NotifyEvent(v);
+  else if (name == u"OnShellRefused") OnShellRefused = loader.NotifyEvent(v);
   else return TComponent::SetProperty(name, v, loader);
   return true;
 }

@@ -32,11 +32,16 @@ private:
 
 // Ticks on the user-interface thread every Interval milliseconds while it is enabled, its interval
 // is not 0 and it has a handler. Changing Enabled or Interval to a new value starts the count anew.
+// Any interval is waited out whole, also one longer than the system's timer takes.
 class TTimer : public TComponent {
 public:
   TTimer();
   ~TTimer() override;
   TNotifyEvent OnTimer;
+  // The longest the system's timer waits (USER_TIMER_MAXIMUM, about 24.8 days); it waits no longer
+  // whatever it is asked. A longer interval is waited out in equal parts, none longer than this,
+  // that together are never shorter than the interval. Taken at the next start.
+  unsigned MaxSystemInterval = USER_TIMER_MAXIMUM;
 
   bool Enabled() const noexcept { return enabled_; }
   unsigned Interval() const noexcept { return interval_; }
@@ -48,6 +53,7 @@ public:
 
   bool SetProperty(const std::u16string& name, const rtl::TDescriptionValue& value, TDescriptionLoader& loader) override;
   void Loaded() override;
+  // The system's timer has run out once: OnTimer once the whole interval has.
   void Tick();
 
 private:
@@ -56,6 +62,8 @@ private:
   unsigned interval_ = 1000;
   bool loaded_ = false;
   bool running_ = false;
+  unsigned parts_ = 1;      // the system's runs that make one interval
+  unsigned partsLeft_ = 1;  // of the interval under way
   UINT_PTR id_;
 };
 
@@ -72,13 +80,18 @@ public:
 
   // A left press on the icon and the next left release.
   TNotifyEvent OnClick;
+  // The shell announced itself anew ("TaskbarCreated") while the icon was shown, and refused it
+  // when it was added again: the component counts as hidden by then. Whatever the icon stood for
+  // (a window put away behind it) needs another way back now.
+  TNotifyEvent OnShellRefused;
 
   bool Visible() const noexcept { return visible_; }
   // True adds the icon; what the shell answers raises nothing, it is kept for InShell. False
   // removes it and raises EOutOfResources "Cannot remove shell notification icon" when the shell
   // refuses an icon it had taken; the component counts as hidden by then either way.
   void SetVisible(bool visible);
-  // Whether the shell took the icon when it was last added; false while hidden.
+  // Whether the shell took the icon when it was last added; false while hidden. A shown icon is
+  // added again whenever the shell announces itself.
   bool InShell() const noexcept { return inShell_; }
   // The window the shell reports to and the icon's number there: what names the icon to the shell,
   // which reports the mouse on it as CallbackMessage with the mouse message in lParam.

@@ -225,11 +225,13 @@ void TForm::CreateHandle() {
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
   wc.hIcon = LoadIconW(wc.hInstance, L"MAINICON");
   wc.lpszClassName = W(className);
+  SetLastError(0);
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) RaiseOutOfResources();
 
   const bool main = Application->MainForm == nullptr;
   const SIZE size = WindowSize(dpi_);
   HWND owner = main ? nullptr : Application->MainForm->Handle();
+  SetLastError(0);
   CreateWindowExW(ExStyle(), W(className), W(Caption), Style(), CW_USEDEFAULT, CW_USEDEFAULT, size.cx, size.cy, owner,
                   nullptr, wc.hInstance, this);
   if (!handle_) RaiseOutOfResources();
@@ -423,7 +425,7 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 TApplication::TApplication() {
   wchar_t path[MAX_PATH];
   const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  Title = rtl::TitleFromExeName(std::u16string(reinterpret_cast<const char16_t*>(path), n));
+  Title = rtl::TitleFromExeName(std::u16string(reinterpret_cast<const char16_t*>(path), n), LowerCase);
 }
 
 TApplication::~TApplication() {
@@ -438,8 +440,10 @@ void TApplication::Initialize() {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hIcon = LoadIconW(wc.hInstance, L"MAINICON");
   wc.lpszClassName = L"KdlApplication";
+  SetLastError(0);
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) RaiseOutOfResources();
   // Hidden, and a tool window with an empty title: the main window carries the taskbar button.
+  SetLastError(0);
   handle_ = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                             wc.hInstance, nullptr);
   if (!handle_) RaiseOutOfResources();
@@ -544,6 +548,23 @@ void ShowApplicationError(const rtl::Exception& e, const void* address) {
   const std::u16string text = rtl::Format(u"Exception %s in module %s at %s.\n%s",
                                           {rtl::Utf8ToUtf16(e.ClassName()), module, U(where), message});
   MessageBoxW(nullptr, W(text), L"Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+}
+
+int RunStartUp(std::initializer_list<TStartUpStep> steps) {
+  for (TStartUpStep step : steps) {
+    try {
+      step();
+    } catch (...) {
+      try {
+        rtl::HandleCurrentException(
+            [step](const rtl::Exception& e) { ShowApplicationError(e, reinterpret_cast<const void*>(step)); });
+      } catch (...) {
+        // No memory even for the box: the exit code still tells.
+      }
+      return 1;
+    }
+  }
+  return 0;
 }
 
 }  // namespace vcl

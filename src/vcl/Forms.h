@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -166,5 +167,12 @@ extern TApplication* Application;
 
 // What the run-time library shows when an error escapes before the message loop runs.
 void ShowApplicationError(const rtl::Exception& e, const void* address);
+
+// One step of start-up, before the message loop.
+using TStartUpStep = void (*)();
+// Runs the steps in turn and answers 0. An exception of any kind that escapes a step ends start-up
+// there: the last-chance box tells it (rtl::HandleCurrentException names it), at the step's
+// address, and the answer is 1, the program's exit code.
+int RunStartUp(std::initializer_list<TStartUpStep> steps);
 
 }  // namespace vcl

@@ -1,5 +1,6 @@
 #include "Graphics.h"
 
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -11,11 +12,7 @@
 
 namespace vcl {
 
-void RaiseOutOfResources() {
-  const DWORD code = GetLastError();
-  std::u16string text = code != 0 ? SysErrorMessage(code) : std::u16string();
-  throw rtl::EOutOfResources(text.empty() ? std::u16string(rtl::messages::OutOfResources) : text);
-}
+void RaiseOutOfResources() { throw rtl::EOutOfResources(SystemFailureText(GetLastError())); }
 
 bool TCanvas::CopyRect(const TRect& dest, const TCanvas& canvas, const TRect& source) {
   if (!handle_ || !canvas.handle_) throw rtl::EInvalidOperation(rtl::messages::CanvasNoDrawing);
@@ -24,15 +21,25 @@ bool TCanvas::CopyRect(const TRect& dest, const TCanvas& canvas, const TRect& so
 }
 
 TBitmap::TBitmap(int width, int height) : width_(width), height_(height), bitCount_(0) {
+  SetLastError(0);
   TWindowDC screen(nullptr);
   if (!screen) RaiseOutOfResources();
-  bitCount_ = GetDeviceCaps(screen.Get(), BITSPIXEL) * GetDeviceCaps(screen.Get(), PLANES);
+  Make(screen.Get());
+}
+
+TBitmap::TBitmap(int width, int height, HDC screen) : width_(width), height_(height), bitCount_(0) {
+  Make(screen);
+}
+
+void TBitmap::Make(HDC screen) {
+  bitCount_ = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
   if (!Empty()) {
     SetLastError(0);
-    bitmap_ = TGdiObject<HBITMAP>(CreateCompatibleBitmap(screen.Get(), width, height));
+    bitmap_ = TGdiObject<HBITMAP>(CreateCompatibleBitmap(screen, width_, height_));
     if (!bitmap_) RaiseOutOfResources();
   }
-  dc_ = TMemoryDC(CreateCompatibleDC(screen.Get()));
+  SetLastError(0);
+  dc_ = TMemoryDC(CreateCompatibleDC(screen));
   if (!dc_) RaiseOutOfResources();
   canvas_.handle_ = dc_.Get();
 }
@@ -54,6 +61,12 @@ struct TBitmapInfo {
   BITMAPINFOHEADER Header;
   RGBQUAD Colors[256];
 };
+
+// The 32-bit file's fourth byte carries no colour and is 0, whatever the screen gave there (a
+// composited one gives 255): one pass over the copy, in place.
+void ClearFourthBytes(std::uint32_t* pixel, std::size_t count) noexcept {
+  for (std::uint32_t* const end = pixel + count; pixel != end; ++pixel) *pixel &= 0x00FFFFFFu;
+}
 
 }  // namespace
 
@@ -77,6 +90,7 @@ void TBitmap::SaveToStream(rtl::TStream& stream) const {
     info.Colors[1] = RGBQUAD{255, 255, 255, 0};
   } else if (bitCount_ <= 8) {
     // With no bits asked for, GetDIBits reports the colours of the display's palette.
+    SetLastError(0);
     if (!GetDIBits(dc_.Get(), bitmap_.Get(), 0, 0, nullptr, bmi, DIB_RGB_COLORS)) RaiseOutOfResources();
     info.Header.biSizeImage = 0;
     info.Header.biClrUsed = 0;
@@ -90,21 +104,26 @@ void TBitmap::SaveToStream(rtl::TStream& stream) const {
 
   std::vector<std::uint8_t> colorTable(layout.ColorTableSize);
   if (bitCount_ > 8) {
+    SetLastError(0);
     if (GetDIBits(dc_.Get(), bitmap_.Get(), 0, static_cast<UINT>(height_), bits, bmi, DIB_RGB_COLORS) == 0)
       RaiseOutOfResources();
   } else {
     // A plain block transfer onto the copy turns each pixel into the index of its colour.
+    SetLastError(0);
     TMemoryDC copyDC(CreateCompatibleDC(dc_.Get()));
     if (!copyDC) RaiseOutOfResources();
+    SetLastError(0);
     TSelection source(dc_.Get(), bitmap_.Get());
     TSelection target(copyDC.Get(), copy.Get());
     if (!source || !target) RaiseOutOfResources();
+    SetLastError(0);
     if (!BitBlt(copyDC.Get(), 0, 0, width_, height_, dc_.Get(), 0, 0, SRCCOPY)) RaiseOutOfResources();
     std::vector<RGBQUAD> table(layout.ColorCount);
     GetDIBColorTable(copyDC.Get(), 0, layout.ColorCount, table.data());
     std::memcpy(colorTable.data(), table.data(), colorTable.size());
   }
   GdiFlush();
+  if (bitCount_ == 32) ClearFourthBytes(static_cast<std::uint32_t*>(bits), layout.ImageSize / 4);
 
   capture::WriteBitmapFile(stream, layout, colorTable.data(), static_cast<const std::uint8_t*>(bits));
 }

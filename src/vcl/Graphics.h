@@ -43,9 +43,12 @@ private:
 class TBitmap {
 public:
   // Made compatible with the screen: the display's depth at this moment. Raises EOutOfResources
-  // (the system's text, or "Out of system resources") when the system cannot make it. A width or
-  // height of 0 gives an empty bitmap that has no pixels.
+  // (the system's text, or "Out of system resources") when the system cannot make it, also when it
+  // gives no device context for the screen. A width or height of 0 gives an empty bitmap that has
+  // no pixels.
   TBitmap(int width, int height);
+  // The same, compatible with `screen`, a device context of the display that the caller holds.
+  TBitmap(int width, int height, HDC screen);
   TBitmap(const TBitmap&) = delete;
   TBitmap& operator=(const TBitmap&) = delete;
   ~TBitmap();
@@ -62,6 +65,7 @@ public:
   void SaveToStream(rtl::TStream& stream) const;
 
 private:
+  void Make(HDC screen);
   int width_;
   int height_;
   int bitCount_;
@@ -95,7 +99,8 @@ private:
   std::unique_ptr<TGraphic> graphic_;
 };
 
-// Raises EOutOfResources with the system's text for the last error, or "Out of system resources".
+// Raises EOutOfResources with the system's text for the last error, or "Out of system resources"
+// when there is none: clear the last error (SetLastError(0)) right before the failing call.
 [[noreturn]] void RaiseOutOfResources();
 
 }  // namespace vcl

@@ -90,6 +90,7 @@ bool TWinControl::SetProperty(const std::u16string& name, const rtl::TDescriptio
 void TWinControl::CreateChild(HWND parent, const wchar_t* className, DWORD style, DWORD exStyle,
                               const std::u16string& text) {
   if (ParentFont) Font = Owner->Font;
+  SetLastError(0);
   handle_ = CreateWindowExW(exStyle, className, W(text), style | WS_CHILD | (Visible ? WS_VISIBLE : 0), Left, Top,
                             Width, Height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
   if (!handle_) RaiseOutOfResources();

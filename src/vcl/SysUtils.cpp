@@ -2,6 +2,8 @@
 
 #include <vector>
 
+#include "rtl/Exceptions.h"
+
 namespace vcl {
 
 namespace {
@@ -26,6 +28,25 @@ std::u16string SysErrorMessage(DWORD code) {
   if (buffer) LocalFree(buffer);
   while (!text.empty() && (text.back() <= u' ' || text.back() == u'.')) text.pop_back();
   return text;
+}
+
+std::u16string SystemFailureText(DWORD code) {
+  std::u16string text = code != 0 ? SysErrorMessage(code) : std::u16string();
+  return text.empty() ? std::u16string(rtl::messages::OutOfResources) : text;
+}
+
+std::u16string LowerCase(std::u16string_view text) {
+  if (text.empty()) return {};
+  const auto* source = reinterpret_cast<const wchar_t*>(text.data());
+  const int length = static_cast<int>(text.size());
+  const int needed = LCMapStringW(LOCALE_INVARIANT, LCMAP_LOWERCASE, source, length, nullptr, 0);
+  if (needed <= 0) return std::u16string(text);
+  std::u16string lower(static_cast<std::size_t>(needed), u'\0');
+  auto* target = reinterpret_cast<wchar_t*>(lower.data());
+  const int n = LCMapStringW(LOCALE_INVARIANT, LCMAP_LOWERCASE, source, length, target, needed);
+  if (n <= 0) return std::u16string(text);
+  lower.resize(static_cast<std::size_t>(n));
+  return lower;
 }
 
 std::u16string ExpandFileName(const std::u16string& name) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "rtl/FormatSettings.h"
 #include "rtl/Moment.h"
@@ -11,6 +12,14 @@ namespace vcl {
 
 // The system's text for an error code, without the line break and full stop it ends with.
 std::u16string SysErrorMessage(DWORD code);
+// What to tell of a failed call from the error code it left: the system's text, or "Out of system
+// resources" when it left none (0) or the system has no text for it. The code is only the call's
+// own when the last error was cleared right before the call.
+std::u16string SystemFailureText(DWORD code);
+
+// `text` in lower case by the system's invariant casing (the file system's rules, as for the names
+// of files), surrogate pairs included; the text as it is when the system cannot map it.
+std::u16string LowerCase(std::u16string_view text);
 
 // `name` made absolute against the current directory, as the system resolves it.
 std::u16string ExpandFileName(const std::u16string& name);

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <string>
+#include <vector>
+
 #include "rtl/Description.h"
 #include "rtl/Exceptions.h"
 #include "rtl/Text.h"
@@ -70,6 +74,39 @@ TEST(ParseDescription, MalformedDescriptionsNameTheirLine) {
   }
 }
 
+namespace {
+
+// Lower case from a small table of code points, so that a text cut inside a surrogate pair maps
+// nothing; the texts it has been handed are kept.
+struct TTableLowerCase {
+  std::vector<std::u16string>* calls;
+  std::u16string operator()(std::u16string_view text) const {
+    static const std::map<char32_t, char32_t> table = {
+        {U'A', U'a'}, {U'D', U'd'}, {U'E', U'e'}, {U'H', U'h'}, {U'J', U'j'}, {U'K', U'k'}, {U'L', U'l'}, {U'N', U'n'},
+        {U'O', U'o'}, {U'R', U'r'}, {U'S', U's'}, {U'T', U't'}, {U'X', U'x'}, {U'C', U'c'}, {U'Ó', U'ó'},
+        {U'Ź', U'ź'}, {U'Ł', U'ł'}, {U'А', U'а'}, {U'Д', U'д'}, {U'Р', U'р'}, {U'И', U'и'}, {U'Л', U'л'},
+        {U'О', U'о'}, {U'Н', U'н'}, {U'\U00010400', U'\U00010428'}};
+    calls->emplace_back(text);
+    std::u16string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+      char32_t c = text[i];
+      if (c >= 0xD800 && c <= 0xDBFF && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF)
+        c = 0x10000 + ((c - 0xD800) << 10) + (text[++i] - 0xDC00);
+      const auto it = table.find(c);
+      if (it != table.end()) c = it->second;
+      if (c >= 0x10000) {
+        out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+        out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+      } else {
+        out += static_cast<char16_t>(c);
+      }
+    }
+    return out;
+  }
+};
+
+}  // namespace
+
 TEST(TitleFromExeName, FileNameCutAtFirstStopWithTheRestInLowerCase) {
   struct Case { const char16_t* path; const char16_t* title; } cases[] = {
       {u"C:\\Tools\\SHOT.V2.EXE", u"Shot"},
@@ -77,24 +114,17 @@ TEST(TitleFromExeName, FileNameCutAtFirstStopWithTheRestInLowerCase) {
       {u"Z:/tmp/build/ProjectKDL2.exe", u"Projectkdl2"},
       {u"\\\\server\\share\\КАДРИЛОН.EXE", u"Кадрилон"},
       {u"d:ÉCRAN.exe", u"Écran"},
+      {u"C:\\ŁÓDŹ.EXE", u"Łódź"},
       {u"noext", u"noext"},
       {u"NOEXT", u"Noext"},
       {u"C:\\dir.with.dots\\.hidden.exe", u""},
+      // Deseret capital long I twice: the first character is the whole pair.
+      {u"\U00010400\U00010400.exe", u"\U00010400\U00010428"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.path));
-    EXPECT_EQ(TitleFromExeName(c.path), c.title);
+    std::vector<std::u16string> calls;
+    EXPECT_EQ(TitleFromExeName(c.path, TTableLowerCase{&calls}), c.title);
+    EXPECT_LE(calls.size(), 1u) << "the rest goes to the lower-caser in one piece";
   }
-}
-
-TEST(LowerLetter, LatinGreekAndCyrillicLetters) {
-  EXPECT_EQ(LowerLetter(u'Q'), u'q');
-  EXPECT_EQ(LowerLetter(u'Ж'), u'ж');
-  EXPECT_EQ(LowerLetter(u'Ё'), u'ё');
-  EXPECT_EQ(LowerLetter(u'Я'), u'я');
-  EXPECT_EQ(LowerLetter(u'Ω'), u'ω');
-  EXPECT_EQ(LowerLetter(u'Ā'), u'ā');
-  EXPECT_EQ(LowerLetter(u'×'), u'×');
-  EXPECT_EQ(LowerLetter(u'7'), u'7');
-  EXPECT_EQ(LowerLetter(u'ж'), u'ж');
 }

@@ -237,6 +237,52 @@ TEST(Capture, BitmapOfAnotherSizeIsMadeAnewAtTheScreensSize) {
   ExpectPicture(c.bytes, screen);
 }
 
+namespace {
+// The system gives no device context for a window that is gone, as it may give none for the screen.
+TWindowDC NoScreenDC() {
+  static const HWND gone = [] {
+    HWND w = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    DestroyWindow(w);
+    return w;
+  }();
+  return TWindowDC(gone);
+}
+}  // namespace
+
+// At the first capture and after a change of screen size the capture bitmap is still to be made:
+// without the screen's device context it is not, and the error is the canvas's, as at any other.
+TEST(Capture, NoDeviceContextForTheScreenIsTheCanvasRefusal) {
+  ASSERT_FALSE(NoScreenDC()) << "the system gave a device context for a window that is gone";
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  struct Case { const char* what; int width, height; bool keepsBitmap; } cases[] = {
+      {"the first capture", 0, 0, false},
+      {"a capture bitmap of the screen's size", w, h, true},
+      {"a capture bitmap of an earlier screen size", 100, 50, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTempFolder folder;
+    TCurrentDirectory cd(folder.Path());
+    TImage image;
+    if (c.width != 0) {
+      image.Width = c.width;
+      image.Height = c.height;
+      image.Canvas();
+    }
+    const TBitmap* before = image.Picture.Bitmap();
+    std::u16string name;
+    try {
+      CaptureScreenToFile(image, [&](const std::u16string& n) { name = n; }, &NoScreenDC);
+      ADD_FAILURE() << "captured without the screen's device context";
+    } catch (const rtl::EInvalidOperation& e) {
+      EXPECT_EQ(e.Message(), u"Canvas does not allow drawing");
+    }
+    EXPECT_EQ(image.Picture.Bitmap(), c.keepsBitmap ? before : nullptr) << "a capture bitmap from elsewhere";
+    EXPECT_TRUE(name.empty()) << Utf8(name);
+    EXPECT_TRUE(folder.Files().empty());
+  }
+}
+
 TEST(Capture, TakenNameGetsANumberAndNothingIsReplaced) {
   TTempFolder folder;
   // Occupy the names of this second and the next few, so the capture meets a taken name.

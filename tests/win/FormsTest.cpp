@@ -1,5 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
 #include "WinTestSupport.h"
 #include "rtl/Exceptions.h"
 #include "vcl/ExtCtrls.h"
@@ -106,4 +114,144 @@ TEST_F(Forms, SettingTheSameValueKeepsTheCountGoing) {
   }
   EXPECT_GE(untouched.ticks, 1);
   EXPECT_EQ(restarted.ticks, 0);
+}
+
+// The system's timer waits at most USER_TIMER_MAXIMUM, about 24.8 days; here a stand-in of 50 ms
+// for it against an interval of 120 ms.
+TEST_F(Forms, AnIntervalLongerThanTheSystemWaitsIsWaitedOutWhole) {
+  for (bool repeating : {false, true}) {
+    SCOPED_TRACE(repeating ? "repeating" : "stopped at its first tick");
+    TTimer timer;
+    timer.MaxSystemInterval = 50;
+    timer.SetInterval(120);
+    std::vector<ULONGLONG> ticks;
+    timer.OnTimer = [&](TObject*) {
+      ticks.push_back(GetTickCount64());
+      if (!repeating) timer.SetEnabled(false);
+    };
+    const ULONGLONG start = GetTickCount64();
+    timer.Loaded();
+    ASSERT_TRUE(timer.Running());
+    const std::size_t wanted = repeating ? 3 : 1;
+    const ULONGLONG deadline = start + 10000;
+    while (ticks.size() < wanted && GetTickCount64() < deadline) Pump(20);
+    ASSERT_EQ(ticks.size(), wanted) << "no tick within 10 s";
+    for (std::size_t k = 0; k < ticks.size(); ++k)
+      EXPECT_GE(ticks[k] - start, 120 * (k + 1)) << "tick " << k + 1 << " came before its whole interval";
+    if (!repeating) {
+      Pump(300);
+      EXPECT_EQ(ticks.size(), 1u) << "stopped, it ticked again";
+    }
+  }
+}
+
+namespace {
+
+// Closes this process's last-chance boxes as they come, keeping their texts.
+class TApplicationErrorCloser {
+public:
+  TApplicationErrorCloser() : thread_([this] { Run(); }) {}
+  TApplicationErrorCloser(const TApplicationErrorCloser&) = delete;
+  TApplicationErrorCloser& operator=(const TApplicationErrorCloser&) = delete;
+  ~TApplicationErrorCloser() {
+    stop_ = true;
+    thread_.join();
+  }
+  std::vector<std::wstring> Texts() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return texts_;
+  }
+
+private:
+  static HWND FindBox() {
+    HWND found = nullptr;
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+          DWORD pid = 0;
+          GetWindowThreadProcessId(w, &pid);
+          wchar_t cls[16] = L"", caption[64] = L"";
+          GetClassNameW(w, cls, 16);
+          InternalGetWindowText(w, caption, 64);
+          if (pid != GetCurrentProcessId() || wcscmp(cls, L"#32770") != 0 || wcscmp(caption, L"Application Error") != 0)
+            return TRUE;
+          *reinterpret_cast<HWND*>(p) = w;
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+  }
+  static std::wstring BoxText(HWND box) {
+    std::wstring text;
+    EnumChildWindows(
+        box,
+        [](HWND w, LPARAM p) -> BOOL {
+          wchar_t cls[16] = L"", buffer[1024] = L"";
+          GetClassNameW(w, cls, 16);
+          const int n = InternalGetWindowText(w, buffer, 1024);
+          if (_wcsicmp(cls, L"Static") != 0 || n == 0) return TRUE;
+          reinterpret_cast<std::wstring*>(p)->assign(buffer, static_cast<std::size_t>(n));
+          return FALSE;
+        },
+        reinterpret_cast<LPARAM>(&text));
+    return text;
+  }
+  void Run() {
+    while (!stop_) {
+      if (HWND box = FindBox()) {
+        // The box may still be making its text.
+        std::wstring text = BoxText(box);
+        for (int i = 0; i < 200 && text.empty(); ++i, Sleep(10)) text = BoxText(box);
+        {
+          std::lock_guard<std::mutex> lock(mutex_);
+          texts_.push_back(text);
+        }
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        while (!stop_ && IsWindow(box)) Sleep(10);
+      }
+      Sleep(20);
+    }
+  }
+
+  std::atomic<bool> stop_{false};
+  std::mutex mutex_;
+  std::vector<std::wstring> texts_;
+  std::thread thread_;
+};
+
+int stepsRun = 0;
+
+}  // namespace
+
+TEST(StartUp, EveryStepRunsInTurnAndTheAnswerIs0) {
+  TApplicationErrorCloser closer;
+  stepsRun = 0;
+  EXPECT_EQ(RunStartUp({[] { stepsRun = stepsRun * 10 + 1; }, [] { stepsRun = stepsRun * 10 + 2; }}), 0);
+  EXPECT_EQ(stepsRun, 12);
+  EXPECT_TRUE(closer.Texts().empty()) << "a box";
+}
+
+TEST(StartUp, AnExceptionOfAnyKindEndsStartUpWithTheApplicationErrorBoxAndExitCode1) {
+  struct Case {
+    const char* what;
+    TStartUpStep failing;
+    std::wstring className, message;
+  } cases[] = {
+      {"ours", [] { throw rtl::EParserError(u"Ошибка в описании"); }, L"EParserError", L"Ошибка в описании."},
+      {"out of memory", [] { throw std::bad_alloc(); }, L"EOutOfMemory", L"Out of memory."},
+      {"a standard one", [] { throw std::out_of_range("no such form"); }, L"std::out_of_range", L"no such form."},
+      {"anything else", [] { throw 42; }, L"int", L"Unknown error."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TApplicationErrorCloser closer;
+    stepsRun = 0;
+    EXPECT_EQ(RunStartUp({[] { ++stepsRun; }, c.failing, [] { stepsRun += 100; }}), 1);
+    EXPECT_EQ(stepsRun, 1) << "start-up went on after the failing step";
+    const std::vector<std::wstring> texts = closer.Texts();
+    ASSERT_EQ(texts.size(), 1u) << "not one Application Error box";
+    wchar_t where[32];
+    wsprintfW(where, L"%p", reinterpret_cast<const void*>(c.failing));
+    EXPECT_EQ(texts[0], L"Exception " + c.className + L" in module test_win_forms.exe at " + where + L".\n" + c.message)
+        << Utf8(texts[0]);
+  }
 }

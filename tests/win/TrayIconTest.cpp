@@ -48,6 +48,42 @@ bool ShellForgets(const TTrayIcon& icon) {
   return Shell_NotifyIconW(NIM_DELETE, &data) != FALSE;
 }
 
+// A shell that has just started and takes no icon. Shell_NotifyIcon hands every request to the
+// first top-level window of the class "Shell_TrayWnd" (WM_COPYDATA) and reports its answer: a
+// topmost one of ours comes before the real shell's, and answers no.
+class TRefusingShell {
+public:
+  TRefusingShell() {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &Proc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"Shell_TrayWnd";
+    RegisterClassW(&wc);
+    window_ = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                              nullptr, wc.hInstance, nullptr);
+    requests_ = 0;
+  }
+  TRefusingShell(const TRefusingShell&) = delete;
+  TRefusingShell& operator=(const TRefusingShell&) = delete;
+  ~TRefusingShell() {
+    if (window_) DestroyWindow(window_);
+  }
+  // Whether the requests come here rather than to the real shell.
+  bool InCharge() const { return window_ && FindWindowW(L"Shell_TrayWnd", nullptr) == window_; }
+  int Requests() const { return requests_; }
+
+private:
+  static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_COPYDATA) {
+      ++requests_;
+      return FALSE;
+    }
+    return DefWindowProcW(window, message, wParam, lParam);
+  }
+  static inline int requests_ = 0;
+  HWND window_ = nullptr;
+};
+
 // Handles this thread's messages until `done` holds or 10 s have passed.
 template <typename F>
 bool PumpUntil(F done) {
@@ -129,6 +165,48 @@ TEST(TrayIcon, TheShellsAnnouncementAddsTheIconAgainWhileItIsShown) {
   SendMessageW(icon.Handle(), taskbarCreated, 0, 0);
   EXPECT_EQ(IconsShown(), 0) << "a hidden icon stays hidden";
   EXPECT_FALSE(icon.Visible());
+}
+
+// The shell restarts and its new self refuses the icon: neither it nor, with the window away, a
+// taskbar button is there any more. The component counts as hidden and says so, once.
+TEST(TrayIcon, AShellThatComesBackRefusingTheIconLeavesItHiddenAndSaysSo) {
+  const UINT taskbarCreated = RegisterWindowMessageW(L"TaskbarCreated");
+  TTrayIcon icon;
+  int refusals = 0;
+  icon.OnShellRefused = [&](TObject* sender) {
+    EXPECT_EQ(sender, &icon);
+    EXPECT_FALSE(icon.Visible()) << "told before it counts as hidden";
+    EXPECT_FALSE(icon.InShell());
+    ++refusals;
+  };
+  icon.SetVisible(true);
+  ASSERT_TRUE(icon.InShell());
+  ASSERT_TRUE(ShellForgets(icon));  // the old shell went with its icons
+  {
+    TRefusingShell shell;
+    ASSERT_TRUE(shell.InCharge()) << "the real shell would still answer";
+    SendMessageW(icon.Handle(), taskbarCreated, 0, 0);
+    EXPECT_GE(shell.Requests(), 1) << "the icon was not offered to the new shell";
+    EXPECT_FALSE(icon.Visible());
+    EXPECT_FALSE(icon.InShell());
+    EXPECT_EQ(refusals, 1);
+
+    const int offered = shell.Requests();
+    SendMessageW(icon.Handle(), taskbarCreated, 0, 0);
+    EXPECT_EQ(shell.Requests(), offered) << "a hidden icon is offered again";
+    EXPECT_EQ(refusals, 1) << "told twice";
+  }
+  EXPECT_EQ(IconsShown(), 0);
+  EXPECT_NO_THROW(icon.SetVisible(false)) << "hidden already: nothing to remove";
+
+  // A shell that takes the icon again tells nothing.
+  icon.SetVisible(true);
+  ASSERT_TRUE(ShellForgets(icon));
+  SendMessageW(icon.Handle(), taskbarCreated, 0, 0);
+  EXPECT_TRUE(icon.Visible());
+  EXPECT_TRUE(icon.InShell());
+  EXPECT_EQ(IconsShown(), 1);
+  EXPECT_EQ(refusals, 1);
 }
 
 TEST(TrayIcon, ClicksAreALeftPressAndTheNextLeftRelease) {

@@ -1,11 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <functional>
+#include <vector>
+
 #include "WinTestSupport.h"
+#include "rtl/Text.h"
 #include "rtl/Exceptions.h"
 #include "vcl/Classes.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Graphics.h"
 #include "vcl/Handles.h"
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
@@ -42,12 +49,70 @@ TEST(Handles, OwnersReleaseOnceAndMoveOwnership) {
   EXPECT_FALSE(GetHandleInformation(file, &flags));
 }
 
+TEST(Handles, ComApartmentHoldsTheThreadInItsApartmentUntilItGoes) {
+  {
+    const TComApartment apartment(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+    ASSERT_EQ(apartment.Result(), S_OK);
+    const HRESULT again = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    EXPECT_EQ(again, S_FALSE) << "the thread is in a single-threaded apartment already";
+    if (SUCCEEDED(again)) CoUninitialize();
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
+    {
+      const TComApartment inner(COINIT_APARTMENTTHREADED);
+      EXPECT_EQ(inner.Result(), S_FALSE);
+      const TComApartment refused(COINIT_MULTITHREADED);
+      EXPECT_EQ(refused.Result(), RPC_E_CHANGED_MODE);
+    }
+    // Neither the inner owner nor the refused one took the outer one's apartment away.
+    EXPECT_EQ(CoInitializeEx(nullptr, COINIT_MULTITHREADED), RPC_E_CHANGED_MODE);
+  }
+  // Gone: the thread is in no apartment, and may enter another kind.
+  const HRESULT after = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  EXPECT_EQ(after, S_OK);
+  if (SUCCEEDED(after)) CoUninitialize();
+}
+
 TEST(SysErrorMessage, SystemTextWithoutTrailingStopOrLineBreak) {
   const std::u16string text = SysErrorMessage(ERROR_ACCESS_DENIED);
   ASSERT_FALSE(text.empty());
   EXPECT_NE(text.back(), u'.');
   EXPECT_NE(text.back(), u'\n');
   EXPECT_EQ(text.find(u'\r'), std::u16string::npos);
+}
+
+TEST(LowerCase, EveryLetterWithALowerCaseGetsIt) {
+  struct Case { const char16_t* text; const char16_t* lower; } cases[] = {
+      {u"SHOT", u"shot"},
+      {u"ŁÓDŹ", u"łódź"},
+      {u"ĀĘŇŠŽŸ", u"āęňšžÿ"},
+      {u"ÉÇÀÑÅÆØ", u"éçàñåæø"},
+      {u"КАДРИЛОН", u"кадрилон"},
+      {u"ЁЖЯЎЇЄЃ", u"ёжяўїєѓ"},
+      {u"ҐҚӘӨҮ", u"ґқәөү"},
+      {u"ΑΒΓΔΩΆΈΪ", u"αβγδωάέϊ"},
+      {u"ԱԲԳ", u"աբգ"},
+      {u"ქართ", u"ქართ"},
+      {u"mixed Ж ж 7 × ½ ", u"mixed ж ж 7 × ½ "},
+      {u"", u""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(Utf8(std::u16string(c.text)));
+    EXPECT_EQ(LowerCase(c.text), c.lower) << Utf8(LowerCase(c.text));
+  }
+  // A letter beyond the Basic Multilingual Plane stays one whole pair, lowered or not.
+  const std::u16string deseret = LowerCase(u"\U00010400");
+  EXPECT_TRUE(deseret == u"\U00010400" || deseret == u"\U00010428") << Utf8(deseret);
+}
+
+TEST(LowerCase, GivesTheApplicationTitle) {
+  struct Case { const char16_t* path; const char16_t* title; } cases[] = {
+      {u"C:\\ŁÓDŹ.EXE", u"Łódź"},
+      {u"C:\\Tools\\SHOT.V2.EXE", u"Shot"},
+      {u"Z:\\КАДРИЛОН.EXE", u"Кадрилон"},
+      {u"Z:\\ΑΘΗΝΑ.EXE", u"Αθηνα"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(rtl::TitleFromExeName(c.path, LowerCase), c.title) << Utf8(std::u16string(c.path));
 }
 
 TEST(FileStream, CreateEmptiesAnExistingFile) {
@@ -154,6 +219,45 @@ TEST(Bitmap, SavesItsPixelsBottomUpAtTheDisplaysDepth) {
   EXPECT_EQ(GetPixel(bitmap.Canvas().Handle(), 0, 0), RGB(1, 2, 3));
 }
 
+// A composited screen can hand back 255 in the byte that carries no colour.
+TEST(Bitmap, The32BitFileCarriesZeroInEachPixelsFourthByte) {
+  constexpr int width = 5, height = 3;
+  TBitmap bitmap(width, height);
+  ASSERT_EQ(bitmap.BitCount(), 32);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = -height;  // top-down
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  auto colour = [](int x, int y) {
+    return std::uint32_t(40 * x) << 16 | std::uint32_t(7 + 50 * y) << 8 | std::uint32_t(255 - x * y);
+  };
+  std::vector<std::uint32_t> pixels;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) pixels.push_back(0xFF000000u | colour(x, y));
+  HDC screen = GetDC(nullptr);
+  ASSERT_EQ(SetDIBits(screen, bitmap.Handle(), 0, height, pixels.data(), &bi, DIB_RGB_COLORS), height);
+  std::vector<std::uint32_t> kept(pixels.size());
+  ASSERT_EQ(GetDIBits(screen, bitmap.Handle(), 0, height, kept.data(), &bi, DIB_RGB_COLORS), height);
+  ReleaseDC(nullptr, screen);
+  ASSERT_EQ(kept[0] >> 24, 255u) << "the bitmap does not keep the fourth byte: nothing to show here";
+
+  TMemorySink sink;
+  bitmap.SaveToStream(sink);
+  const std::string& f = sink.Bytes;
+  ASSERT_EQ(f.size(), 54u + width * height * 4);
+  for (int row = 0; row < height; ++row)
+    for (int x = 0; x < width; ++x) {
+      const int y = height - 1 - row;
+      SCOPED_TRACE(testing::Message() << "x=" << x << " y=" << y);
+      const std::uint32_t written = U32(f, 54 + (row * width + x) * 4);
+      EXPECT_EQ(written >> 24, 0u);
+      EXPECT_EQ(written, colour(x, y));
+    }
+}
+
 TEST(Bitmap, EmptyBitmapWritesAnEmptyFile) {
   TTempFolder folder;
   TCurrentDirectory cd(folder.Path());
@@ -188,9 +292,123 @@ TEST(Picture, SaveToFileReplacesALargerFileCompletely) {
 
 TEST(Bitmap, ImpossibleSizeRaisesOutOfResources) {
   try {
+    SetLastError(ERROR_ACCESS_DENIED);  // an older failure's, which is not this one's to tell
     TBitmap bitmap(200000, 200000);
     FAIL() << "made a bitmap of 160 GB";
   } catch (const rtl::EOutOfResources& e) {
     EXPECT_FALSE(e.Message().empty());
+    EXPECT_NE(e.Message(), SysErrorMessage(ERROR_ACCESS_DENIED));
+    EXPECT_NE(e.Message(), SysErrorMessage(0));
   }
+}
+
+TEST(SystemFailureText, TheSystemsTextOrOutOfResourcesWhenThereIsNone) {
+  EXPECT_EQ(SystemFailureText(0), u"Out of system resources");
+  EXPECT_EQ(SystemFailureText(0x2000FFFF), u"Out of system resources") << "a code the system has no text for";
+  EXPECT_EQ(SystemFailureText(ERROR_ACCESS_DENIED), SysErrorMessage(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(SystemFailureText(ERROR_NOT_ENOUGH_MEMORY), SysErrorMessage(ERROR_NOT_ENOUGH_MEMORY));
+  ASSERT_NE(SysErrorMessage(0), u"") << "the system's text for success is what must never be told";
+  try {
+    RaiseFCreateError(u"C:\\x.jpeg", 0);
+  } catch (const rtl::EFCreateError& e) {
+    EXPECT_EQ(e.Message(), u"Cannot create file \"C:\\x.jpeg\". Out of system resources");
+  }
+}
+
+namespace {
+
+LRESULT CALLBACK PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+
+// Refuses every window of one class made on this thread meanwhile, as a CBT hook may (a nonzero
+// answer to HCBT_CREATEWND prevents the window), and those of a class of its own that shows what
+// last error the system leaves for such a refusal.
+class TRefusedWindows {
+public:
+  explicit TRefusedWindows(const wchar_t* className) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = PlainProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = Probe;
+    RegisterClassW(&wc);
+    refused_ = className;
+    hook_ = SetWindowsHookExW(WH_CBT, &Proc, nullptr, GetCurrentThreadId());
+  }
+  TRefusedWindows(const TRefusedWindows&) = delete;
+  TRefusedWindows& operator=(const TRefusedWindows&) = delete;
+  ~TRefusedWindows() {
+    if (hook_) UnhookWindowsHookEx(hook_);
+    refused_ = nullptr;
+  }
+  explicit operator bool() const { return hook_ != nullptr; }
+
+  // What the system leaves as the last error for a refused window: the text of a true report.
+  std::u16string TruthfulText() const {
+    SetLastError(0);
+    HWND w = CreateWindowExW(0, Probe, L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    const DWORD code = GetLastError();
+    if (w) DestroyWindow(w);
+    EXPECT_EQ(w, nullptr) << "the hook did not refuse the window";
+    const std::u16string text = code ? SysErrorMessage(code) : std::u16string();
+    return text.empty() ? std::u16string(u"Out of system resources") : text;
+  }
+
+private:
+  static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam) {
+    if (code == HCBT_CREATEWND && refused_) {
+      const wchar_t* name = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs->lpszClass;
+      if (!IS_INTRESOURCE(name) && (_wcsicmp(name, refused_) == 0 || _wcsicmp(name, Probe) == 0)) return 1;
+    }
+    return CallNextHookEx(nullptr, code, wParam, lParam);
+  }
+  static constexpr const wchar_t* Probe = L"KdlTestRefusalProbe";
+  static inline const wchar_t* refused_ = nullptr;
+  HHOOK hook_ = nullptr;
+};
+
+}  // namespace
+
+// A window the system refuses tells its own failure, never an older one's: the tray icon's window
+// after its class was already there (the registration's "already exists" is no failure), the
+// application's window after an older failure, and an edit box likewise.
+TEST(RefusedWindow, TellsItsOwnFailureNotAnOlderOne) {
+  { TTrayIcon first; }  // the icon's window class is there from now on
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = PlainProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"KdlTestParent";
+  RegisterClassW(&wc);
+  HWND parent = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, wc.hInstance,
+                                nullptr);
+  ASSERT_NE(parent, nullptr);
+  struct Case {
+    const char* what;
+    const wchar_t* className;
+    std::function<void()> make;
+  } cases[] = {
+      {"the tray icon's window", L"KdlTrayIcon", [] { TTrayIcon icon; }},
+      {"the application's window", L"KdlApplication", [] { Application->Initialize(); }},
+      {"an edit box", L"EDIT",
+       [parent] {
+         TEdit edit;
+         edit.ParentFont = false;
+         edit.Width = 20;
+         edit.Height = 10;
+         edit.CreateHandle(parent);
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TRefusedWindows refused(c.className);
+    ASSERT_TRUE(refused);
+    const std::u16string truth = refused.TruthfulText();
+    SetLastError(ERROR_ACCESS_DENIED);  // an older failure's
+    try {
+      c.make();
+      ADD_FAILURE() << "the window was made";
+    } catch (const rtl::EOutOfResources& e) {
+      EXPECT_EQ(e.Message(), truth) << Utf8(e.Message());
+      EXPECT_NE(e.Message(), SysErrorMessage(0)) << "a failure told as a success";
+    }
+  }
+  DestroyWindow(parent);
 }

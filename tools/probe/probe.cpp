@@ -40,6 +40,9 @@
 //                                lost its icons would have it (exit 1 when the shell refuses)
 //   broadcast NAME               posts the registered message NAME to every top-level window, as
 //                                a shell announces itself with "TaskbarCreated"
+//   refusing-shell MS            for MS milliseconds, a shell that has just started and takes no
+//                                icon: announces itself with "TaskbarCreated" and refuses every
+//                                notification-icon request; prints how many it refused
 //   post HWND MSG WPARAM LPARAM  posts that message to that window
 //   send HWND MSG WPARAM LPARAM  sends it (5 s at most) and prints the window's answer
 //   folder pictures|programs|local-app-data
@@ -656,6 +659,47 @@ int CmdBroadcast(const std::wstring& name) {
   return message && PostMessageW(HWND_BROADCAST, message, 0, 0) ? 0 : 1;
 }
 
+// Shell_NotifyIcon hands each request to the first top-level window of the class Shell_TrayWnd
+// (WM_COPYDATA) and reports its answer: a topmost one of the probe's comes before the real shell's.
+int refusedRequests = 0;
+
+LRESULT CALLBACK RefusingShellProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COPYDATA) {
+    ++refusedRequests;
+    return FALSE;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
+int CmdRefusingShell(long long ms) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &RefusingShellProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"Shell_TrayWnd";
+  RegisterClassW(&wc);
+  HWND shell = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
+                               nullptr, wc.hInstance, nullptr);
+  if (!shell || FindWindowW(L"Shell_TrayWnd", nullptr) != shell) {
+    Error(L"the real shell would still answer");
+    if (shell) DestroyWindow(shell);
+    return 1;
+  }
+  if (!PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0)) {
+    Error(L"no broadcast");
+    DestroyWindow(shell);
+    return 1;
+  }
+  const ULONGLONG end = GetTickCount64() + static_cast<ULONGLONG>(ms);
+  for (ULONGLONG now = GetTickCount64(); now < end; now = GetTickCount64()) {
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(end - now), QS_ALLINPUT);
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+  }
+  DestroyWindow(shell);
+  Write(std::to_wstring(refusedRequests));
+  return 0;
+}
+
 int CmdPost(long long window, long long message, long long wParam, long long lParam) {
   return PostMessageW(reinterpret_cast<HWND>(static_cast<intptr_t>(window)), static_cast<UINT>(message),
                       static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam))
@@ -858,6 +902,7 @@ int wmain(int argc, wchar_t** rawArgv) {
   if (cmd == L"notify-delete" && argc == 4 && ParseInt(argv[2], n) && ParseInt(argv[3], m))
     return CmdNotify(NIM_DELETE, reinterpret_cast<HWND>(static_cast<intptr_t>(n)), m);
   if (cmd == L"broadcast" && argc == 3) return CmdBroadcast(argv[2]);
+  if (cmd == L"refusing-shell" && argc == 3 && ParseInt(argv[2], n)) return CmdRefusingShell(n);
   if (cmd == L"post" && argc == 6 && ParseInt(argv[2], n) && ParseInt(argv[3], m) && ParseInt(argv[4], k) &&
       ParseInt(argv[5], l))
     return CmdPost(n, m, k, l);
