@@ -31,17 +31,61 @@ TBitmap::TBitmap(int width, int height, HDC screen) : width_(width), height_(hei
   Make(screen);
 }
 
+namespace {
+
+// BITMAPINFO with room for the largest colour table a bitmap file holds.
+struct TBitmapInfo {
+  BITMAPINFOHEADER Header;
+  RGBQUAD Colors[256];
+};
+
+}  // namespace
+
 void TBitmap::Make(HDC screen) {
   bitCount_ = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
-  if (!Empty()) {
-    SetLastError(0);
-    bitmap_ = TGdiObject<HBITMAP>(CreateCompatibleBitmap(screen, width_, height_));
-    if (!bitmap_) RaiseOutOfResources();
-  }
   SetLastError(0);
   dc_ = TMemoryDC(CreateCompatibleDC(screen));
   if (!dc_) RaiseOutOfResources();
   canvas_.handle_ = dc_.Get();
+  if (Empty()) return;
+
+  TBitmapInfo info{};
+  info.Header.biSize = sizeof(BITMAPINFOHEADER);
+  info.Header.biWidth = width_;
+  info.Header.biHeight = height_;  // positive: rows bottom-up, as in the file
+  info.Header.biPlanes = 1;
+  info.Header.biBitCount = static_cast<WORD>(bitCount_);
+  info.Header.biCompression = BI_RGB;
+  auto* bmi = reinterpret_cast<BITMAPINFO*>(&info);
+  if (bitCount_ == 1) {
+    info.Colors[1] = RGBQUAD{255, 255, 255, 0};
+  } else if (bitCount_ <= 8) {
+    // The colours of the display's palette: what GetDIBits reports for a bitmap of the display
+    // when asked for no bits. A screen copy onto the section then turns each pixel into the
+    // index of its colour.
+    SetLastError(0);
+    TGdiObject<HBITMAP> probe(CreateCompatibleBitmap(screen, 1, 1));
+    if (!probe) RaiseOutOfResources();
+    SetLastError(0);
+    if (!GetDIBits(dc_.Get(), probe.Get(), 0, 0, nullptr, bmi, DIB_RGB_COLORS)) RaiseOutOfResources();
+    info.Header.biSizeImage = 0;
+    info.Header.biClrUsed = 0;
+    info.Header.biClrImportant = 0;
+  }
+  void* bits = nullptr;
+  SetLastError(0);
+  bitmap_ = TGdiObject<HBITMAP>(CreateDIBSection(screen, bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
+  if (!bitmap_ || !bits) RaiseOutOfResources();
+  bits_ = static_cast<std::uint8_t*>(bits);
+  if (bitCount_ <= 8) {
+    // The whole table of the section, as the system keeps it.
+    const UINT count = 1u << bitCount_;
+    std::vector<RGBQUAD> table(count);
+    TSelection selected(dc_.Get(), bitmap_.Get());
+    GetDIBColorTable(dc_.Get(), 0, count, table.data());
+    colorTable_.resize(count * sizeof(RGBQUAD));
+    std::memcpy(colorTable_.data(), table.data(), colorTable_.size());
+  }
 }
 
 TBitmap::~TBitmap() {
@@ -56,12 +100,6 @@ TCanvas& TBitmap::Canvas() {
 
 namespace {
 
-// BITMAPINFO with room for the largest colour table a bitmap file holds.
-struct TBitmapInfo {
-  BITMAPINFOHEADER Header;
-  RGBQUAD Colors[256];
-};
-
 // The 32-bit file's fourth byte carries no colour and is 0, whatever the screen gave there (a
 // composited one gives 255): one pass over the copy, in place.
 void ClearFourthBytes(std::uint32_t* pixel, std::size_t count) noexcept {
@@ -72,60 +110,11 @@ void ClearFourthBytes(std::uint32_t* pixel, std::size_t count) noexcept {
 
 void TBitmap::SaveToStream(rtl::TStream& stream) const {
   const capture::TBitmapFileLayout layout = capture::BitmapFileLayout(width_, height_, bitCount_);
-  if (layout.Empty()) return;
-
-  TBitmapInfo info{};
-  info.Header.biSize = sizeof(BITMAPINFOHEADER);
-  info.Header.biWidth = width_;
-  info.Header.biHeight = height_;
-  info.Header.biPlanes = 1;
-  info.Header.biBitCount = static_cast<WORD>(bitCount_);
-  info.Header.biCompression = BI_RGB;
-
-  auto* bmi = reinterpret_cast<BITMAPINFO*>(&info);
-  // GetDIBits wants the bitmap out of every device context.
-  selection_.reset();
-
-  if (bitCount_ == 1) {
-    info.Colors[1] = RGBQUAD{255, 255, 255, 0};
-  } else if (bitCount_ <= 8) {
-    // With no bits asked for, GetDIBits reports the colours of the display's palette.
-    SetLastError(0);
-    if (!GetDIBits(dc_.Get(), bitmap_.Get(), 0, 0, nullptr, bmi, DIB_RGB_COLORS)) RaiseOutOfResources();
-    info.Header.biSizeImage = 0;
-    info.Header.biClrUsed = 0;
-    info.Header.biClrImportant = 0;
-  }
-
-  void* bits = nullptr;
-  SetLastError(0);
-  TGdiObject<HBITMAP> copy(CreateDIBSection(dc_.Get(), bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!copy || !bits) RaiseOutOfResources();
-
-  std::vector<std::uint8_t> colorTable(layout.ColorTableSize);
-  if (bitCount_ > 8) {
-    SetLastError(0);
-    if (GetDIBits(dc_.Get(), bitmap_.Get(), 0, static_cast<UINT>(height_), bits, bmi, DIB_RGB_COLORS) == 0)
-      RaiseOutOfResources();
-  } else {
-    // A plain block transfer onto the copy turns each pixel into the index of its colour.
-    SetLastError(0);
-    TMemoryDC copyDC(CreateCompatibleDC(dc_.Get()));
-    if (!copyDC) RaiseOutOfResources();
-    SetLastError(0);
-    TSelection source(dc_.Get(), bitmap_.Get());
-    TSelection target(copyDC.Get(), copy.Get());
-    if (!source || !target) RaiseOutOfResources();
-    SetLastError(0);
-    if (!BitBlt(copyDC.Get(), 0, 0, width_, height_, dc_.Get(), 0, 0, SRCCOPY)) RaiseOutOfResources();
-    std::vector<RGBQUAD> table(layout.ColorCount);
-    GetDIBColorTable(copyDC.Get(), 0, layout.ColorCount, table.data());
-    std::memcpy(colorTable.data(), table.data(), colorTable.size());
-  }
+  if (layout.Empty() || !bits_) return;
+  // Whatever the system still has to draw into the section is in its memory before it is read.
   GdiFlush();
-  if (bitCount_ == 32) ClearFourthBytes(static_cast<std::uint32_t*>(bits), layout.ImageSize / 4);
-
-  capture::WriteBitmapFile(stream, layout, colorTable.data(), static_cast<const std::uint8_t*>(bits));
+  if (bitCount_ == 32) ClearFourthBytes(reinterpret_cast<std::uint32_t*>(bits_), layout.ImageSize / 4);
+  capture::WriteBitmapFile(stream, layout, colorTable_.data(), bits_);
 }
 
 TPicture::TPicture() = default;

@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "rtl/Stream.h"
 #include "vcl/Handles.h"
@@ -39,7 +41,10 @@ private:
   HDC handle_;
 };
 
-// A device-dependent bitmap in the display's own pixel format, with a canvas that draws into it.
+// A bitmap in the display's own depth, with a canvas that draws into it. Its pixels are laid out as
+// a bitmap file holds them (a device-independent section, rows bottom-up, with the display's colour
+// table at 8 bits and less), so that saving writes them as they are: no second copy of the screen
+// is ever made, and a screen copy into it costs what one into a device-dependent bitmap does.
 class TBitmap {
 public:
   // Made compatible with the screen: the display's depth at this moment. Raises EOutOfResources
@@ -60,8 +65,8 @@ public:
   HBITMAP Handle() const noexcept { return bitmap_.Get(); }
   TCanvas& Canvas();
 
-  // Writes the bitmap file: a device-independent copy with the bitmap's own depth, sizes worked
-  // out before the first byte, and at most four write requests. An empty bitmap writes nothing.
+  // Writes the bitmap file from the bitmap's own pixels: sizes worked out before the first byte,
+  // and at most four write requests. An empty bitmap writes nothing.
   void SaveToStream(rtl::TStream& stream) const;
 
 private:
@@ -70,6 +75,8 @@ private:
   int height_;
   int bitCount_;
   TGdiObject<HBITMAP> bitmap_;
+  std::uint8_t* bits_ = nullptr;
+  std::vector<std::uint8_t> colorTable_;  // as the file holds it: blue, green, red, 0 an entry
   TMemoryDC dc_;
   mutable std::unique_ptr<TSelection> selection_;  // the bitmap in dc_, while the canvas needs it
   TCanvas canvas_;
