@@ -4,7 +4,7 @@
 #include "app/Настройки.h"
 #include "app/опр.h"
 #include "vcl/Forms.h"
-#include "vcl/Handles.h"
+#include "vcl/Shell.h"
 
 using vcl::Application;
 
@@ -15,9 +15,8 @@ namespace {
 // without: it is looked up. Without it, the current folder at least leaves the search.
 void KeepDllSearchToTheSystem() {
   using TSetDefaultDllDirectories = BOOL(WINAPI*)(DWORD);
-  // Through void(*)(): the one cast from FARPROC that -Wcast-function-type accepts.
-  const auto setDefault = reinterpret_cast<TSetDefaultDllDirectories>(reinterpret_cast<void (*)()>(
-      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "SetDefaultDllDirectories")));
+  const auto setDefault =
+      vcl::SystemFunction<TSetDefaultDllDirectories>(L"kernel32.dll", "SetDefaultDllDirectories");
   if (!setDefault || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
 }
 
@@ -25,10 +24,6 @@ void KeepDllSearchToTheSystem() {
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   KeepDllSearchToTheSystem();
-  // The links of the About window go through ShellExecute, which may hand them to shell extensions
-  // that are COM objects: the window thread is a single-threaded apartment for the whole run, as
-  // ShellExecute's documentation asks. Without one the links still open as the shell manages.
-  const vcl::TComApartment apartment(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   const int failed = vcl::RunStartUp({
       [] {
         Application->Initialize();

@@ -1,7 +1,6 @@
 #include "опр.h"
 
-#include <shellapi.h>
-
+#include "vcl/Shell.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
@@ -33,9 +32,9 @@ void TForm6::Loaded() {
 
 // The browser opens the page on its own; when there is none, the shell's answer changes nothing.
 void TForm6::Image1Click(TObject*) {
-  ShellExecuteW(Application->Handle(), L"open", W(MakerPageAddress), nullptr, nullptr, SW_SHOW);
+  ShellOpen(Application->Handle(), MakerPageAddress);
 }
 
 void TForm6::Label4Click(TObject*) {
-  ShellExecuteW(Application->Handle(), L"open", W(CustomerSiteAddress), nullptr, nullptr, SW_SHOW);
+  ShellOpen(Application->Handle(), CustomerSiteAddress);
 }

@@ -2,6 +2,7 @@
 
 #include "rtl/Exceptions.h"
 #include "vcl/Forms.h"
+#include "vcl/Shell.h"
 #include "vcl/SysUtils.h"
 
 namespace vcl {
@@ -70,22 +71,16 @@ void TControl::ScaleTo(int dpi) {
 
 namespace {
 
-// Functions of newer Windows, looked up when first needed, so that the program still starts where
-// they are missing.
-template <typename F>
-F User32Function(const char* name) {
-  HMODULE user32 = GetModuleHandleW(L"user32.dll");
-  return user32 ? reinterpret_cast<F>(reinterpret_cast<void (*)()>(GetProcAddress(user32, name))) : nullptr;
-}
-
 // Windows 10 1607 and later.
 using TGetDpiForWindow = UINT(WINAPI*)(HWND);
 using TGetSystemMetricsForDpi = int(WINAPI*)(int, UINT);
 using TAdjustWindowRectExForDpi = BOOL(WINAPI*)(RECT*, DWORD, BOOL, DWORD, UINT);
 
-const auto getDpiForWindow = User32Function<TGetDpiForWindow>("GetDpiForWindow");
-const auto getSystemMetricsForDpi = User32Function<TGetSystemMetricsForDpi>("GetSystemMetricsForDpi");
-const auto adjustWindowRectExForDpi = User32Function<TAdjustWindowRectExForDpi>("AdjustWindowRectExForDpi");
+// Looked up, so that the program still starts where they are missing.
+const auto getDpiForWindow = SystemFunction<TGetDpiForWindow>(L"user32.dll", "GetDpiForWindow");
+const auto getSystemMetricsForDpi = SystemFunction<TGetSystemMetricsForDpi>(L"user32.dll", "GetSystemMetricsForDpi");
+const auto adjustWindowRectExForDpi =
+    SystemFunction<TAdjustWindowRectExForDpi>(L"user32.dll", "AdjustWindowRectExForDpi");
 
 }  // namespace
 

@@ -10,6 +10,7 @@
 #include "rtl/Exceptions.h"
 #include "vcl/Forms.h"
 #include "vcl/Pictures.h"
+#include "vcl/Shell.h"
 
 namespace vcl {
 
@@ -188,7 +189,7 @@ bool TTrayIcon::Notify(DWORD message) {
       std::copy(tip_.begin(), tip_.end(), data.szTip);  // NotifyIconTip left room for the zero
     }
   }
-  return Shell_NotifyIconW(message, &data) != FALSE;
+  return ShellNotifyIcon(message, &data) != FALSE;
 }
 
 LRESULT TTrayIcon::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

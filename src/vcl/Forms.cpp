@@ -2,6 +2,7 @@
 
 #include "rtl/Text.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/Shell.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
 
@@ -467,6 +468,11 @@ void TApplication::Run() {
   MainForm->ShowWithCommand(asked == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED
                             : asked == SW_SHOWMINNOACTIVE ? SW_SHOWMINNOACTIVE
                                                           : SW_SHOWNORMAL);
+  // The links of the About window go through ShellExecute, which may hand them to shell extensions
+  // that are COM objects: the window thread is a single-threaded apartment for the whole loop, as
+  // ShellExecute's documentation asks. Entered once the main window is up, since loading COM is a
+  // good part of a start-up; nothing before the loop needs it.
+  const TComApartment apartment(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <windows.h>
-#include <objbase.h>
 
 #include <utility>
 
@@ -145,23 +144,6 @@ public:
 
 private:
   HANDLE handle_ = INVALID_HANDLE_VALUE;
-};
-
-// The calling thread in a COM apartment for as long as the owner lives: CoInitializeEx, matched by
-// CoUninitialize only when it succeeded (S_OK, or S_FALSE for a thread already in that apartment),
-// since each successful call needs its own and a refused one must have none.
-class TComApartment {
-public:
-  explicit TComApartment(DWORD model) : result_(CoInitializeEx(nullptr, model)) {}
-  TComApartment(const TComApartment&) = delete;
-  TComApartment& operator=(const TComApartment&) = delete;
-  ~TComApartment() {
-    if (SUCCEEDED(result_)) CoUninitialize();
-  }
-  HRESULT Result() const noexcept { return result_; }
-
-private:
-  HRESULT result_;
 };
 
 }  // namespace vcl

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <windows.h>
+#include <objbase.h>
+#include <shellapi.h>
+
+#include <string>
+
+namespace vcl {
+
+// A function of a system DLL, looked up by name: for functions that not every Windows has, and for
+// DLLs the program needs only later, or never in a run (the shell, COM), whose loading would
+// otherwise come before the first window. The DLL comes from the system folder only. Null when the
+// DLL or the function is not there.
+FARPROC SystemProcedure(const wchar_t* dll, const char* name);
+
+template <typename F>
+F SystemFunction(const wchar_t* dll, const char* name) {
+  // Through void(*)(): the one cast from FARPROC that -Wcast-function-type accepts.
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(SystemProcedure(dll, name)));
+}
+
+// Shell_NotifyIconW; FALSE where the shell cannot be had.
+BOOL ShellNotifyIcon(DWORD message, NOTIFYICONDATAW* data);
+
+// ShellExecuteW with the verb "open", no parameters, no folder and SW_SHOW: the user's default
+// program for `address` opens it, and the call does not wait for it. Its answer is not looked at.
+void ShellOpen(HWND owner, const std::u16string& address);
+
+// The calling thread in a COM apartment for as long as the owner lives: CoInitializeEx, matched by
+// CoUninitialize only when it succeeded (S_OK, or S_FALSE for a thread already in that apartment),
+// since each successful call needs its own and a refused one must have none.
+class TComApartment {
+public:
+  explicit TComApartment(DWORD model);
+  TComApartment(const TComApartment&) = delete;
+  TComApartment& operator=(const TComApartment&) = delete;
+  ~TComApartment();
+  HRESULT Result() const noexcept { return result_; }
+
+private:
+  HRESULT result_;
+};
+
+}  // namespace vcl
