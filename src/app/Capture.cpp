@@ -51,6 +51,20 @@ std::unique_ptr<TFileStream> CreateCaptureFile(const std::u16string& name, std::
 
 TWindowDC WholeScreenDC() { return TWindowDC(nullptr); }
 
+void PrepareCapture(TImage& image) noexcept {
+  try {
+    FitToScreen(image, Screen->Width(), Screen->Height());
+    if (image.Picture.Bitmap()) return;
+    const TWindowDC screenDC = WholeScreenDC();
+    if (!screenDC) return;
+    auto bitmap = std::make_unique<TBitmap>(image.Width, image.Height, screenDC.Get());
+    bitmap->Commit();
+    image.Picture.SetBitmap(std::move(bitmap));
+  } catch (...) {
+    // Only a head start: whatever failed here fails again in the capture, which reports it.
+  }
+}
+
 void CaptureScreenToFile(TImage& image, const std::function<void(const std::u16string&)>& keepName,
                          TScreenDCSource screenDC) {
   const rtl::TMoment moment = Now();

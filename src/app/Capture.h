@@ -22,3 +22,8 @@ vcl::TWindowDC WholeScreenDC();
 // EInvalidOperation "Canvas does not allow drawing" before anything else happens.
 void CaptureScreenToFile(vcl::TImage& image, const std::function<void(const std::u16string&)>& keepName,
                          TScreenDCSource screenDC = &WholeScreenDC);
+
+// Makes the capture bitmap ready for the next capture, so that its making (a screen's worth of new
+// memory, which the system hands out page by page as it is first written) falls into the wait
+// before the capture instead of into it. Changes nothing that the capture would not; raises nothing.
+void PrepareCapture(vcl::TImage& image) noexcept;

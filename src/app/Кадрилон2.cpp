@@ -62,6 +62,7 @@ void TForm2::ImmediateCapture() {
     Application->MainForm->Show();  // no timer, no capture: the window must not stay away
     throw;
   }
+  PrepareCapture(*Image2);
 }
 
 // The delay is checked before the window goes, so a delay that cannot give a capture never
@@ -77,6 +78,7 @@ void TForm2::Label6Click(TObject*) {
     Application->MainForm->Show();
     throw;
   }
+  PrepareCapture(*Image2);
 }
 
 void TForm2::Image1Click(TObject*) { Form6->Show(); }

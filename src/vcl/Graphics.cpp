@@ -88,6 +88,17 @@ void TBitmap::Make(HDC screen) {
   }
 }
 
+void TBitmap::Commit() noexcept {
+  if (!bits_) return;
+  SYSTEM_INFO system;
+  GetSystemInfo(&system);
+  const std::size_t stride = (static_cast<std::size_t>(width_) * bitCount_ + 31) / 32 * 4;
+  const std::size_t size = stride * static_cast<std::size_t>(height_);
+  // One write a page, of the value the page already holds.
+  volatile std::uint8_t* const bits = bits_;
+  for (std::size_t at = 0; at < size; at += system.dwPageSize) bits[at] = bits[at];
+}
+
 TBitmap::~TBitmap() {
   // The bitmap leaves its device context before either is deleted.
   selection_.reset();

@@ -64,6 +64,8 @@ public:
   bool Empty() const noexcept { return width_ == 0 || height_ == 0; }
   HBITMAP Handle() const noexcept { return bitmap_.Get(); }
   TCanvas& Canvas();
+  // Has the system hand over every page of the pixels' memory now, rather than at the first write.
+  void Commit() noexcept;
 
   // Writes the bitmap file from the bitmap's own pixels: sizes worked out before the first byte,
   // and at most four write requests. An empty bitmap writes nothing.

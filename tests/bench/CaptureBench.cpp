@@ -2,6 +2,7 @@
 // block transfer of the screen into a screen-compatible bitmap plus one raw write of as many bytes
 // as the capture's file has. Prints milliseconds per operation (median of the runs) and the ratio.
 #include <windows.h>
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -32,13 +33,59 @@ double Time(const std::function<void()>& op) {
   return Ms(a, b);
 }
 
+double MiB(SIZE_T bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }
+
+PROCESS_MEMORY_COUNTERS Memory() {
+  PROCESS_MEMORY_COUNTERS m{};
+  m.cb = sizeof m;
+  GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof m);
+  return m;
+}
+
+// The process's memory around `count` captures into files that are removed again: before the first,
+// its peak during them, and after 10 and after all of them.
+int MemoryRun(int count) {
+  const int w = vcl::Screen->Width(), h = vcl::Screen->Height();
+  HDC screen = GetDC(nullptr);
+  const int depth = GetDeviceCaps(screen, BITSPIXEL);
+  ReleaseDC(nullptr, screen);
+  const double pixels = MiB(static_cast<SIZE_T>((w * depth + 31) / 32 * 4) * h);
+  vcl::TImage image;
+  const double before = MiB(Memory().WorkingSetSize);
+  double afterTen = 0;
+  for (int i = 1; i <= count; ++i) {
+    std::u16string name;
+    CaptureScreenToFile(image, [&](const std::u16string& s) { name = s; });
+    DeleteFileW(reinterpret_cast<const wchar_t*>(name.c_str()));
+    if (i == 10) afterTen = MiB(Memory().WorkingSetSize);
+  }
+  const PROCESS_MEMORY_COUNTERS m = Memory();
+  const double limit = before + pixels + 4;
+  std::printf("memory at %dx%d x %d: working set before the first capture %.1f MiB, peak during %d captures %.1f MiB "
+              "(limit %.1f = before + one screen %.1f + 4), after 10 captures %.1f MiB, after %d %.1f MiB\n",
+              w, h, depth, before, count, MiB(m.PeakWorkingSetSize), limit, pixels, afterTen, count,
+              MiB(m.WorkingSetSize));
+  std::printf("memory-goal: peak %s, steady %s\n", MiB(m.PeakWorkingSetSize) <= limit ? "met" : "NOT met",
+              MiB(m.WorkingSetSize) - afterTen <= 0.5 ? "met" : "NOT met");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
-  const int w = vcl::Screen->Width(), h = vcl::Screen->Height();
   wchar_t tmp[MAX_PATH];
   GetTempPathW(MAX_PATH, tmp);
+  if (argc > 2 && std::string(argv[1]) == "--memory") {
+    const std::wstring dir = std::wstring(tmp) + L"kdl-bench-memory";
+    CreateDirectoryW(dir.c_str(), nullptr);
+    SetCurrentDirectoryW(dir.c_str());
+    const int result = MemoryRun(std::max(10, atoi(argv[2])));
+    SetCurrentDirectoryW(tmp);
+    RemoveDirectoryW(dir.c_str());
+    return result;
+  }
+  const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
+  const int w = vcl::Screen->Width(), h = vcl::Screen->Height();
   const std::wstring dir = std::wstring(tmp) + L"kdl-bench";
   CreateDirectoryW(dir.c_str(), nullptr);
   SetCurrentDirectoryW(dir.c_str());
@@ -88,5 +135,7 @@ int main(int argc, char** argv) {
   std::printf("capture: blit, device-independent copy, write %.1f ms\n", Median(capture));
   std::printf("of which the device-independent copy alone (written nowhere): %.1f ms\n", Median(save));
   std::printf("ratio capture / floor: %.2f\n", Median(capture) / floor);
+  std::printf("capture-goal: %dx%d x %d ratio %.2f floor %.1f %s\n", w, h, depth, Median(capture) / floor, floor,
+              Median(capture) / floor <= 1.10 ? "met" : "NOT met");
   return 0;
 }
