@@ -65,14 +65,33 @@ int MemoryRun(int count) {
               "(limit %.1f = before + one screen %.1f + 4), after 10 captures %.1f MiB, after %d %.1f MiB\n",
               w, h, depth, before, count, MiB(m.PeakWorkingSetSize), limit, pixels, afterTen, count,
               MiB(m.WorkingSetSize));
-  std::printf("memory-goal: peak %s, steady %s\n", MiB(m.PeakWorkingSetSize) <= limit ? "met" : "NOT met",
-              MiB(m.WorkingSetSize) - afterTen <= 0.5 ? "met" : "NOT met");
+  std::printf("memory-data: peak %.1f limit %.1f ten %.1f all %.1f\n", MiB(m.PeakWorkingSetSize), limit, afterTen,
+              MiB(m.WorkingSetSize));
+  return 0;
+}
+
+// The platform's share of that peak: what one bare copy of the screen into a bitmap that is ready
+// (made and written through) takes on top of that bitmap.
+int MemoryFloor() {
+  const int w = vcl::Screen->Width(), h = vcl::Screen->Height();
+  HDC screen = GetDC(nullptr);
+  vcl::TBitmap target(w, h, screen);
+  target.Commit();
+  const double ready = MiB(Memory().WorkingSetSize);
+  StretchBlt(target.Canvas().Handle(), 0, 0, w, h, screen, 0, 0, w, h, SRCCOPY);
+  GdiFlush();
+  ReleaseDC(nullptr, screen);
+  std::printf("memory floor: one bare screen copy into a ready bitmap peaks %.1f MiB above the working set with "
+              "that bitmap (%.1f MiB)\n",
+              MiB(Memory().PeakWorkingSetSize) - ready, ready);
+  std::printf("memory-floor-data: extra %.1f\n", MiB(Memory().PeakWorkingSetSize) - ready);
   return 0;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--memory-floor") return MemoryFloor();
   wchar_t tmp[MAX_PATH];
   GetTempPathW(MAX_PATH, tmp);
   if (argc > 2 && std::string(argv[1]) == "--memory") {
