@@ -94,7 +94,7 @@ std::u16string PrepareShortDateFormat(std::u16string pattern, int calendarType, 
 }
 
 std::u16string BuildLongTimeFormat(bool twoDigitHour, bool clock24, bool markerFirst) {
-  const std::u16string time = (twoDigitHour ? u"hh" : u"h") + std::u16string(u":mm:ss");
+  std::u16string time = (twoDigitHour ? u"hh" : u"h") + std::u16string(u":mm:ss");
   if (clock24) return time;
   return markerFirst ? u"AMPM " + time : time + u" AMPM";
 }

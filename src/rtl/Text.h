@@ -6,8 +6,8 @@
 
 namespace rtl {
 
-std::u16string Utf8ToUtf16(std::string_view utf8);
-std::string Utf16ToUtf8(std::u16string_view utf16);
+std::u16string Utf8ToUtf16(std::string_view s);
+std::string Utf16ToUtf8(std::u16string_view s);
 
 std::u16string IntToStr(long long value);
 // Decimal digits with at least `minDigits` digits, zero-filled on the left.
