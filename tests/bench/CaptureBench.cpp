@@ -13,24 +13,14 @@
 #include "app/Capture.h"
 #include "vcl/Forms.h"
 
+#include "Clock.h"
+
 namespace {
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double Ms(LARGE_INTEGER a, LARGE_INTEGER b) {
-  static LARGE_INTEGER f = [] { LARGE_INTEGER x; QueryPerformanceFrequency(&x); return x; }();
-  return 1000.0 * static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
 double Time(const std::function<void()>& op) {
-  LARGE_INTEGER a, b;
-  QueryPerformanceCounter(&a);
+  const double start = NowMs();
   op();
-  QueryPerformanceCounter(&b);
-  return Ms(a, b);
+  return NowMs() - start;
 }
 
 double MiB(SIZE_T bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0); }

@@ -9,19 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "Clock.h"
+
 namespace {
-
-double Now() {
-  static LARGE_INTEGER f = [] { LARGE_INTEGER x; QueryPerformanceFrequency(&x); return x; }();
-  LARGE_INTEGER c;
-  QueryPerformanceCounter(&c);
-  return 1000.0 * static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
 
 HWND VisibleWindowOf(DWORD pid, const wchar_t* caption) {
   struct T { DWORD pid; const wchar_t* caption; HWND found; } t{pid, caption, nullptr};
@@ -53,10 +43,10 @@ TRun Start(const std::wstring& exe, const std::wstring& dir, const wchar_t* capt
   STARTUPINFOW si{};
   si.cb = sizeof si;
   std::wstring cmd = L"\"" + exe + L"\"";
-  const double t0 = Now();
+  const double t0 = NowMs();
   if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &r.pi)) return r;
-  while (!(r.window = VisibleWindowOf(r.pi.dwProcessId, caption)) && Now() - t0 < 30000) Sleep(1);
-  r.shownAfter = Now() - t0;
+  while (!(r.window = VisibleWindowOf(r.pi.dwProcessId, caption)) && NowMs() - t0 < 30000) Sleep(1);
+  r.shownAfter = NowMs() - t0;
   return r;
 }
 
@@ -96,10 +86,10 @@ int wmain(int argc, wchar_t** argv) {
     TRun p = Start(program, dir, main);
     // F12 to the delay box; the file counts as closed once it can be opened (it is written unshared).
     HWND edit = FindWindowExW(p.window, nullptr, L"Edit", nullptr);
-    const double t0 = Now();
+    const double t0 = NowMs();
     PostMessageW(edit, WM_KEYDOWN, VK_F12, 1);
     double closed = 0;
-    while (Now() - t0 < 20000 && closed == 0) {
+    while (NowMs() - t0 < 20000 && closed == 0) {
       WIN32_FIND_DATAW fd;
       HANDLE h = FindFirstFileW((dir + L"\\*.jpeg").c_str(), &fd);
       if (h != INVALID_HANDLE_VALUE) {
@@ -107,7 +97,7 @@ int wmain(int argc, wchar_t** argv) {
         const std::wstring file = dir + L"\\" + fd.cFileName;
         HANDLE f = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         if (f != INVALID_HANDLE_VALUE) {
-          closed = Now() - t0;
+          closed = NowMs() - t0;
           CloseHandle(f);
           DeleteFileW(file.c_str());
         }

@@ -16,14 +16,9 @@
 
 using vcl::Application;
 
-namespace {
+#include "Clock.h"
 
-double Now() {
-  static LARGE_INTEGER f = [] { LARGE_INTEGER x; QueryPerformanceFrequency(&x); return x; }();
-  LARGE_INTEGER c;
-  QueryPerformanceCounter(&c);
-  return 1000.0 * static_cast<double>(c.QuadPart) / static_cast<double>(f.QuadPart);
-}
+namespace {
 
 // Milliseconds from the process's creation to now, by the system's clock.
 double SinceProcessStart() {
@@ -35,26 +30,26 @@ double SinceProcessStart() {
 }
 
 double Decoding(std::initializer_list<const char16_t*> pictures) {
-  const double t = Now();
+  const double t = NowMs();
   for (const char16_t* name : pictures) vcl::LoadPictureResource(name);
-  return Now() - t;
+  return NowMs() - t;
 }
 
 int Once(const wchar_t* report) {
   const double entry = SinceProcessStart();
-  const double t0 = Now();
+  const double t0 = NowMs();
   Application->Initialize();
   Application->MainFormOnTaskBar = true;
-  const double t1 = Now();
+  const double t1 = NowMs();
   Application->CreateForm(Form2);
-  const double t2 = Now();
+  const double t2 = NowMs();
   Application->CreateForm(Form5);
-  const double t3 = Now();
+  const double t3 = NowMs();
   Application->CreateForm(Form6);
-  const double t4 = Now();
+  const double t4 = NowMs();
   Application->MainForm->ShowWithCommand(SW_SHOWNORMAL);
   UpdateWindow(Application->MainForm->Handle());
-  const double t5 = Now();
+  const double t5 = NowMs();
   // Measured after the windows, so that the first decoding's one-time costs stay counted there.
   const double mainPictures = Decoding({u"TRAY", u"ABOUT", u"BANNER", u"STRIP"});
   const double aboutPictures = Decoding({u"LOGO", u"SQUARE", u"SQUARE", u"TRAY"});

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
+#include <initializer_list>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -42,15 +44,9 @@ std::string Describe(const TBox& b) {
 class TPixels {
 public:
   TPixels(HDC source, int x, int y, int width, int height) : width_(width), height_(height) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    void* bits = nullptr;
-    bitmap_ = TGdiObject<HBITMAP>(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-    bits_ = static_cast<const std::uint32_t*>(bits);
+    std::uint32_t* bits = nullptr;
+    bitmap_ = TGdiObject<HBITMAP>(TopDownSection(width, height, bits));
+    bits_ = bits;
     dc_ = TMemoryDC(CreateCompatibleDC(source));
     selection_ = std::make_unique<TSelection>(dc_.Get(), bitmap_.Get());
     BitBlt(dc_.Get(), 0, 0, width, height, source, x, y, SRCCOPY);
@@ -147,7 +143,8 @@ int IconWidth(HICON icon) {
 }
 
 // Checks the whole layout of `form` against its design at `dpi`.
-void ExpectLayout(TForm& form, const TDesigned (&design)[10], int designWidth, int designHeight, int dpi) {
+template <std::size_t N>
+void ExpectLayout(TForm& form, const TDesigned (&design)[N], int designWidth, int designHeight, int dpi) {
   SCOPED_TRACE("at " + std::to_string(dpi) + " dpi");
   EXPECT_EQ(form.Dpi(), dpi);
   RECT client;
@@ -256,24 +253,32 @@ protected:
   }
 };
 
-const int Dpis[] = {96, 120, 144, 192};
+// A window started at the session's dpi, then taken through every other dpi in `order` and back:
+// each layout is made from the design, so the round ends where it began. `check` looks at what
+// else must hold at each dpi.
+template <typename TWindow, std::size_t N>
+void StartAndFollowEachChange(const TDesigned (&design)[N], int width, int height, std::initializer_list<int> order,
+                              const std::function<void(TWindow&, int)>& check) {
+  const int start = SessionDpi();
+  TWindow form;
+  form.Create();
+  form.ShowWithCommand(SW_SHOWNORMAL);
+  ExpectLayout(form, design, width, height, start);
+  check(form, start);
+  for (int dpi : order) {
+    ChangeDpi(form, dpi, width, height);
+    ExpectLayout(form, design, width, height, dpi);
+    check(form, dpi);
+  }
+  ChangeDpi(form, start, width, height);
+  ExpectLayout(form, design, width, height, start);
+}
 
 }  // namespace
 
 TEST_F(DisplayScale, MainWindowStartsAtTheSessionsDpiAndFollowsEachChange) {
-  const int start = SessionDpi();
-  TForm2 form;
-  form.Create();
-  form.ShowWithCommand(SW_SHOWNORMAL);
-  ExpectLayout(form, MainControls, 345, 176, start);
-  // The capture image has the screen's size, in pixels whatever the dpi.
-  EXPECT_EQ(form.Image2->Width, GetSystemMetrics(SM_CXSCREEN));
-  EXPECT_EQ(form.Image2->Height, GetSystemMetrics(SM_CYSCREEN));
-
-  // Each change lays out from the design, so a round through all of them ends where it began.
-  for (int dpi : {Dpis[1], Dpis[3], Dpis[0], Dpis[2], start}) {
-    ChangeDpi(form, dpi, 345, 176);
-    ExpectLayout(form, MainControls, 345, 176, dpi);
+  StartAndFollowEachChange<TForm2>(MainControls, 345, 176, {120, 192, 96, 144}, [](TForm2& form, int dpi) {
+    // The capture image has the screen's size, in pixels whatever the dpi.
     EXPECT_EQ(form.Image2->Width, GetSystemMetrics(SM_CXSCREEN));
     EXPECT_EQ(form.Image2->Height, GetSystemMetrics(SM_CYSCREEN));
     // The window's own icons in the sizes of that dpi.
@@ -281,19 +286,11 @@ TEST_F(DisplayScale, MainWindowStartsAtTheSessionsDpiAndFollowsEachChange) {
               Scaled(16, dpi));
     EXPECT_EQ(IconWidth(reinterpret_cast<HICON>(SendMessageW(form.Handle(), WM_GETICON, ICON_BIG, 0))),
               Scaled(32, dpi));
-  }
+  });
 }
 
 TEST_F(DisplayScale, AboutWindowStartsAtTheSessionsDpiAndFollowsEachChange) {
-  const int start = SessionDpi();
-  TForm6 form;
-  form.Create();
-  form.ShowWithCommand(SW_SHOWNORMAL);
-  ExpectLayout(form, AboutControls, 348, 560, start);
-  for (int dpi : {Dpis[2], Dpis[0], Dpis[3], Dpis[1], start}) {
-    ChangeDpi(form, dpi, 348, 560);
-    ExpectLayout(form, AboutControls, 348, 560, dpi);
-  }
+  StartAndFollowEachChange<TForm6>(AboutControls, 348, 560, {144, 96, 192, 120}, [](TForm6&, int) {});
 }
 
 TEST(DisplayScalePictures, DrawnArtIsTakenAsMadeAndOtherPicturesAreResampledToTheScaledSize) {

@@ -198,17 +198,7 @@ public:
 
 private:
   static TGdiObject<HBITMAP> Make(int width, int height, std::uint32_t*& bits) {
-    BITMAPINFO info{};
-    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    info.bmiHeader.biWidth = width;
-    info.bmiHeader.biHeight = -height;
-    info.bmiHeader.biPlanes = 1;
-    info.bmiHeader.biBitCount = 32;
-    info.bmiHeader.biCompression = BI_RGB;
-    void* p = nullptr;
-    TGdiObject<HBITMAP> bitmap(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &p, nullptr, 0));
-    bits = static_cast<std::uint32_t*>(p);
-    return bitmap;
+    return TGdiObject<HBITMAP>(TopDownSection(width, height, bits));
   }
   int width_, height_;
   std::uint32_t* bits_ = nullptr;
