@@ -4,7 +4,7 @@
 
 #include "app/Capture.h"
 #include "app/опр.h"
-#include "rtl/Convert.h"
+#include "capture/CaptureDelay.h"
 #include "rtl/Exceptions.h"
 
 using namespace vcl;
@@ -68,8 +68,7 @@ void TForm2::ImmediateCapture() {
 // The delay is checked before the window goes, so a delay that cannot give a capture never
 // leaves the window hidden.
 void TForm2::Label6Click(TObject*) {
-  const int seconds = rtl::StrToInt(Edit1->Text());
-  if (seconds < 1 || seconds > MaxCaptureDelay) throw rtl::EConvertError(DelayRangeMessage);
+  const int seconds = capture::CaptureDelaySeconds(Edit1->Text());
   Application->MainForm->Hide();
   try {
     Timer2->SetInterval(static_cast<unsigned>(seconds) * 1000u);

@@ -48,8 +48,5 @@ private:
 
 extern TForm2* Form2;
 
-// The longest delay whose milliseconds still fit the timer's 32-bit interval.
-inline constexpr int MaxCaptureDelay = 4294967;
-inline constexpr char16_t DelayRangeMessage[] = u"Задержка должна быть целым числом секунд от 1 до 4294967.";
 // When the shell does not take the tray icon, and the window therefore stays or comes back.
 inline constexpr char16_t TrayRefusedMessage[] = u"Не удалось поместить значок в область уведомлений.";

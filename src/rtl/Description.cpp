@@ -9,13 +9,17 @@ namespace {
 bool IsNameStart(char16_t c) { return c == u'_' || (AsciiLower(c) >= u'a' && AsciiLower(c) <= u'z'); }
 bool IsNameChar(char16_t c) { return IsNameStart(c) || (c >= u'0' && c <= u'9'); }
 
+// Objects nest by recursion; a bound keeps any text from running the stack out (our windows nest
+// three deep).
+constexpr int MaxNesting = 100;
+
 class TParser {
 public:
   TParser(std::u16string_view text, std::u16string_view source) : text_(text), source_(source) {}
 
   TDescription Document() {
     Skip();
-    TDescription root = Object();
+    TDescription root = Object(1);
     Skip();
     if (pos_ < text_.size()) Fail(u"после последнего end есть лишний текст");
     return root;
@@ -76,8 +80,9 @@ private:
     return pos_ + word.size() == text_.size() || !IsNameChar(text_[pos_ + word.size()]);
   }
 
-  TDescription Object() {
+  TDescription Object(int depth) {
     if (!KeywordAhead(u"object")) Fail(u"ожидалось object");
+    if (depth > MaxNesting) Fail(u"объекты вложены глубже " + IntToStr(MaxNesting) + u" уровней");
     TDescription d;
     d.Line = line_;
     pos_ += 6;
@@ -92,7 +97,7 @@ private:
         return d;
       }
       if (KeywordAhead(u"object")) {
-        d.Children.push_back(Object());
+        d.Children.push_back(Object(depth + 1));
         continue;
       }
       const int line = line_;

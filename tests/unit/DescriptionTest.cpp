@@ -47,7 +47,26 @@ TEST(ParseDescription, ObjectsPropertiesAndChildrenInOrder) {
   EXPECT_EQ(d.Children[1].Properties[0].second.Text, u"False");
 }
 
+// `levels` objects, each inside the one before, one a line.
+std::u16string Nested(int levels) {
+  std::u16string text;
+  for (int i = 0; i < levels; ++i) text += u"object a: b\n";
+  for (int i = 0; i < levels; ++i) text += u"end\n";
+  return text;
+}
+
+TEST(ParseDescription, ObjectsNestUpToAHundredDeep) {
+  const auto root = ParseDescription(Nested(100), u"x.dfm");
+  const TDescription* d = &root;
+  int depth = 1;
+  for (; !d->Children.empty(); d = &d->Children[0]) ++depth;
+  EXPECT_EQ(depth, 100);
+  EXPECT_EQ(d->Line, 100);
+}
+
 TEST(ParseDescription, MalformedDescriptionsNameTheirLine) {
+  // Thousands of nested objects used to run the parser's stack out.
+  const std::u16string deep = Nested(5900);
   struct Case { const char16_t* text; int line; const char16_t* what; } cases[] = {
       {u"", 1, u"ожидалось object"},
       {u"object Form2 TForm2\nend", 1, u":"},
@@ -60,6 +79,7 @@ TEST(ParseDescription, MalformedDescriptionsNameTheirLine) {
       {u"object Form2: TForm2\nend\nend", 3, u"лишний"},
       {u"object Form2: TForm2\n  = 5\nend", 2, u"имя"},
       {u"object Form2: TForm2\n  Left = #5\nend", 2, u"значение"},
+      {deep.c_str(), 101, u"вложены глубже 100"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.text));
