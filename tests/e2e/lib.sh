@@ -100,9 +100,8 @@ e2e_start_program() {
     mv "$run.exit.new" "$run.exit"
   ) &
   e2e_runner_pid=$!
-  local _
-  for _ in $(seq 1 200); do
-    [ -s "$run.pid" ] && break
+  local deadline=$((SECONDS + 20))
+  until [ -s "$run.pid" ] || ! kill -0 "$e2e_runner_pid" 2>/dev/null || ((SECONDS >= deadline)); do
     sleep 0.01
   done
   E2E_PID=$(cat "$run.pid" 2>/dev/null) || e2e_fail "the program did not start"
