@@ -111,17 +111,20 @@ TEST_F(Forms, SettingTheSameValueKeepsTheCountGoing) {
   // Both timers are touched every 20 ms or so, for twice the longer interval: one gets new values,
   // which start its count anew, so its 1 s never runs out; the other gets the values it has, and
   // ticks after its 300 ms. Should one turn of the loop take longer than 1 s all the same, a tick
-  // then is right: what is wrong is a tick sooner than 1 s after the last new value.
-  ULONGLONG restartedAt = GetTickCount64();
+  // then is right, and so is one the system posted just before the next new value (KillTimer
+  // leaves posted ones in the queue): what is wrong is a tick sooner than 1 s after the new value
+  // before the last.
+  ULONGLONG restartedAt = GetTickCount64(), restartedBefore = restartedAt;
   TCountingTimer restarted(1000, true);
   TCountingTimer untouched(300, true);
   std::vector<ULONGLONG> early;
   restarted.timer.OnTimer = [&](TObject*) {
-    if (GetTickCount64() - restartedAt < 1000) early.push_back(GetTickCount64() - restartedAt);
+    if (GetTickCount64() - restartedBefore < 1000) early.push_back(GetTickCount64() - restartedBefore);
   };
   const ULONGLONG start = GetTickCount64();
   while ((untouched.ticks == 0 || GetTickCount64() - start < 2000) && GetTickCount64() - start < 20000) {
     Pump(20);
+    restartedBefore = restartedAt;
     restartedAt = GetTickCount64();
     restarted.timer.SetInterval(restarted.timer.Interval() == 1000 ? 1001 : 1000);
     untouched.timer.SetInterval(300);
@@ -129,7 +132,7 @@ TEST_F(Forms, SettingTheSameValueKeepsTheCountGoing) {
   }
   EXPECT_GE(untouched.ticks, 1);
   EXPECT_TRUE(early.empty()) << "a new value did not start the count anew: a tick " << early.front()
-                             << " ms after it";
+                             << " ms after the new value before the last";
 }
 
 // The system's timer waits at most USER_TIMER_MAXIMUM, about 24.8 days; here a stand-in of 50 ms
