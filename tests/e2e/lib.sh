@@ -100,9 +100,8 @@ e2e_start_program() {
     mv "$run.exit.new" "$run.exit"
   ) &
   e2e_runner_pid=$!
-  local _
-  for _ in $(seq 1 200); do
-    [ -s "$run.pid" ] && break
+  local deadline=$((SECONDS + 20))
+  until [ -s "$run.pid" ] || ! kill -0 "$e2e_runner_pid" 2>/dev/null || ((SECONDS >= deadline)); do
     sleep 0.01
   done
   E2E_PID=$(cat "$run.pid" 2>/dev/null) || e2e_fail "the program did not start"
@@ -198,6 +197,23 @@ e2e_click() {
   read -r ox oy <<<"$origin"
   xdotool mousemove $((ox + $2)) $((oy + $3)) click 1 || e2e_fail "xdotool click failed"
 }
+
+# e2e_drag CAPTION DX DY — drags that window by its caption bar, as a user moves a window, and
+# waits until it stands DX,DY from where it stood. The pointer moves in steps, as a hand would,
+# for the system's move loop to follow.
+e2e_drag() {
+  local caption=$1 dx=$2 dy=$3 line x y w h step
+  line=$(e2e_window "$caption") || exit 1
+  IFS=, read -r x y w h <<<"$(cut -f6 <<<"$line")"
+  xdotool mousemove $((x + 100)) $((y + 10)) mousedown 1 || e2e_fail "xdotool mousedown failed"
+  for step in $(seq 1 10); do
+    xdotool mousemove $((x + 100 + dx * step / 10)) $((y + 10 + dy * step / 10)) || e2e_fail "xdotool mousemove failed"
+    sleep 0.05
+  done
+  xdotool mouseup 1 || e2e_fail "xdotool mouseup failed"
+  e2e_until 10 "window \"$caption\" dragged by $dx,$dy" e2e_window_rect_is "$caption" "$((x + dx)),$((y + dy)),$w,$h"
+}
+e2e_window_rect_is() { test "$(e2e_probe find "$1" | cut -f6)" = "$2"; }
 
 # Keys reach a window only while it is Wine's foreground window and the pointer is over it: X gives
 # them to the window under the pointer (no window manager, so the focus follows the pointer), and

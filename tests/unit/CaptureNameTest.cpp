@@ -47,6 +47,13 @@ TEST(CaptureFileName, NamesForTheUsualRegionalSettings) {
   const auto us = Locale(u"M/d/yyyy", u"/", u":", u"0", u"0", u"0");
   const auto markFirst = Locale(u"dd.MM.yyyy", u".", u":", u"0", u"0", u"1");
   const auto stopSep = Locale(u"dd.MM.yyyy", u".", u".", u"0", u"1");
+  // No time separator at all: nothing turns into a full stop.
+  const auto noSep = PrepareFormatSettings(TableLocale({{I::ShortDate, u"dd.MM.yyyy"}, {I::DateSeparator, u"."},
+                                                        {I::TimeSeparator, u""}, {I::Time24Hour, u"1"}}));
+  // A two-character date separator fails the one-character read: "/" stands, the pattern's ". " stays.
+  const auto ko = PrepareFormatSettings(TableLocale(
+      {{I::ShortDate, u"yyyy. MM. dd."}, {I::DateSeparator, u". "}, {I::Time24Hour, u"1"}, {I::TimeTwoDigitHour, u"1"}},
+      0x12));
   const Case cases[] = {
       {ru, {9, 5, 3}, u"28.01.2013.9.05.03.jpeg"},
       {ru, {14, 5, 3}, u"28.01.2013.14.05.03.jpeg"},
@@ -59,6 +66,8 @@ TEST(CaptureFileName, NamesForTheUsualRegionalSettings) {
       {markFirst, {9, 5, 3}, u"28.01.2013.AM 9.05.03.jpeg"},
       {stopSep, {9, 5, 3}, u"28.01.2013.9.05.03.jpeg"},
       {stopSep, {14, 5, 3}, u"28.01.2013.14.05.03.jpeg"},
+      {noSep, {9, 5, 3}, u"28.01.2013.90503.jpeg"},
+      {ko, {9, 5, 3}, u"2013. 01. 28..09.05.03.jpeg"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(Utf16ToUtf8(c.name));
@@ -88,9 +97,6 @@ TEST(CaptureFileName, OnlyTimeSeparatorsBecomeFullStops) {
   // A designator holding the separator character keeps it; digits are never touched.
   const auto fs = Locale(u"dd.MM.yyyy", u".", u"-", u"0", u"0", u"1", u"a-m", u"p-m");
   EXPECT_EQ(CaptureFileName(Jan28({9, 5, 3}), fs), u"28.01.2013.a-m 9.05.03.jpeg");
-  const auto noSep = PrepareFormatSettings(TableLocale({{I::ShortDate, u"dd.MM.yyyy"}, {I::DateSeparator, u"."},
-                                                        {I::TimeSeparator, u""}, {I::Time24Hour, u"1"}}));
-  EXPECT_EQ(CaptureFileName(Jan28({9, 5, 3}), noSep), u"28.01.2013.90503.jpeg");
 }
 
 TEST(CaptureFileName, CharactersWindowsRefusesBecomeHyphens) {
@@ -102,14 +108,6 @@ TEST(CaptureFileName, CharactersWindowsRefusesBecomeHyphens) {
   const auto name = CaptureFileName(Jan28({9, 5, 3}), twelve);
   EXPECT_EQ(name, u"2013-01-28.9.05.03 a-m-.jpeg");
   EXPECT_EQ(name.find_first_of(u"/\\:"), std::u16string::npos);
-}
-
-TEST(CaptureFileName, LongDateSeparatorKeepsThePatternsOwnCharacters) {
-  // A two-character separator fails the one-character read: "/" stands, the pattern's ". " stays.
-  const auto ko = PrepareFormatSettings(TableLocale(
-      {{I::ShortDate, u"yyyy. MM. dd."}, {I::DateSeparator, u". "}, {I::Time24Hour, u"1"}, {I::TimeTwoDigitHour, u"1"}},
-      0x12));
-  EXPECT_EQ(CaptureFileName(Jan28({9, 5, 3}), ko), u"2013. 01. 28..09.05.03.jpeg");
 }
 
 TEST(CaptureFileName, BothHalvesDescribeTheSameInstant) {

@@ -69,7 +69,7 @@ TEST(ParseDescription, MalformedDescriptionsNameTheirLine) {
   const std::u16string deep = Nested(5900);
   struct Case { const char16_t* text; int line; const char16_t* what; } cases[] = {
       {u"", 1, u"ожидалось object"},
-      {u"object Form2 TForm2\nend", 1, u":"},
+      {u"object Form2 TForm2\nend", 1, u"ожидалось \":\""},
       {u"object Form2: TForm2\n  Left = \nend", 3, u"раньше end"},
       {u"object Form2: TForm2\n  Caption = 'open\nend", 2, u"кавычкой"},
       {u"object Form2: TForm2\n  Left = 12px\nend", 2, u"число"},

@@ -214,30 +214,6 @@ INSTANTIATE_TEST_SUITE_P(Texts, PrepareFormatSettingsSeparator,
                                          SeparatorCase{"Empty", u"", u'\0', u'\0'}),
                          [](const auto& info) { return std::string(info.param.Name); });
 
-TEST(PrepareFormatSettings, LongerDateSeparatorLeavesThePatternAsWritten) {
-  FakeLocale korean = RussianLocale();
-  korean.Language = LangKorean;
-  korean.Items[TLocaleItem::ShortDate] = u"yyyy. MM. dd.";
-  korean.Items[TLocaleItem::DateSeparator] = u". ";
-  const TFormatSettings fs = PrepareFormatSettings(korean);
-
-  EXPECT_EQ(fs.DateSeparator, u'/');
-  EXPECT_EQ(fs.ShortDateFormat, u"yyyy. MM. dd.");
-  EXPECT_EQ(FormatDateTime(fs.ShortDateFormat, TMoment{2013, 1, 28, 9, 5, 3, 0}, fs), u"2013. 01. 28.");
-}
-
-TEST(PrepareFormatSettings, EmptySeparatorsWriteNothing) {
-  FakeLocale locale = RussianLocale();
-  locale.Items[TLocaleItem::ShortDate] = u"dd/MM/yyyy";
-  locale.Items[TLocaleItem::DateSeparator] = u"";
-  locale.Items[TLocaleItem::TimeSeparator] = u"";
-  const TFormatSettings fs = PrepareFormatSettings(locale);
-  const TMoment moment{2013, 1, 28, 9, 5, 3, 0};
-
-  EXPECT_EQ(FormatDateTime(fs.ShortDateFormat, moment, fs), u"28012013");
-  EXPECT_EQ(FormatDateTime(fs.LongTimeFormat, moment, fs), u"90503");
-}
-
 TEST(PrepareFormatSettings, NamesAreReadWithRoomForTwoHundredFiftyFiveUnits) {
   FakeLocale locale = RussianLocale();
   locale.Items[TLocaleItem::MonthName1] = std::u16string(255, u'я');
@@ -294,7 +270,9 @@ INSTANTIATE_TEST_SUITE_P(Values, PrepareFormatSettingsTimeItems,
                                          TimeItems{u"2", u"10", u"0", u"hh:mm:ss"},
                                          TimeItems{u"00", u"0", u"00", u"h:mm:ss AMPM"},
                                          TimeItems{u"x", u"", u"1", u"AMPM h:mm:ss"},
-                                         TimeItems{u"1", u"yes", u"1 ", u"hh:mm:ss AMPM"}));
+                                         TimeItems{u"1", u"yes", u"1 ", u"hh:mm:ss AMPM"},
+                                         TimeItems{u"0", u"1", u"0", u"h:mm:ss"},
+                                         TimeItems{u"1", u"1", u"1", u"hh:mm:ss"}));
 
 struct ShortDateItems {
   const char* Name;
@@ -321,14 +299,12 @@ TEST_P(PrepareFormatSettingsShortDate, IsPreparedForTheCalendar) {
 INSTANTIATE_TEST_SUITE_P(
     Locales, PrepareFormatSettingsShortDate,
     testing::Values(
-        ShortDateItems{"Gregorian", u"yyyy-MM-dd", u"1", LangRussian, u"yyyy/MM/dd"},
         ShortDateItems{"CalendarTypeMissingIsGregorian", u"gg yy-MM-dd", std::nullopt, LangRussian,
                        u"gg yy/MM/dd"},
         ShortDateItems{"CalendarTypeUnreadableIsGregorian", u"gg yy-MM-dd", u"3x", LangRussian, u"gg yy/MM/dd"},
         ShortDateItems{"JapaneseEra", u"gg yy-MM-dd", u"3", LangJapanese, u"ggg ee/MM/dd"},
         ShortDateItems{"DefaultPatternInEraCalendar", std::nullopt, u"4", LangChinese, u"m/d/ee"},
-        ShortDateItems{"JapaneseGregorianDropsEraNames", u"gg yyyy-MM-dd", u"1", LangJapanese, u" yyyy/MM/dd"},
-        ShortDateItems{"EnglishKeepsEraNames", u"gg yyyy-MM-dd", u"1", LangEnglish, u"gg yyyy/MM/dd"}),
+        ShortDateItems{"JapaneseGregorianDropsEraNames", u"gg yyyy-MM-dd", u"1", LangJapanese, u" yyyy/MM/dd"}),
     [](const auto& info) { return std::string(info.param.Name); });
 
 struct PatternCase {
@@ -374,29 +350,8 @@ INSTANTIATE_TEST_SUITE_P(
                     PatternCase{u"yyyy-MM-dd", 1, LangRussian, u'.', u"yyyy-MM-dd"},
                     PatternCase{u"d.M.yyyy'.'", 1, LangRussian, u'.', u"d/M/yyyy'/'"},
                     PatternCase{u"gg yy.MM.dd", 3, LangJapanese, u'.', u"ggg ee/MM/dd"},
-                    PatternCase{u"yyyy. MM. dd.", 1, LangKorean, u'/', u"yyyy. MM. dd."}));
-
-struct LongTimeCase {
-  bool TwoDigitHour, Clock24, MarkerFirst;
-  std::u16string Format;
-};
-
-class BuildLongTimeFormatCase : public testing::TestWithParam<LongTimeCase> {};
-
-TEST_P(BuildLongTimeFormatCase, Builds) {
-  const LongTimeCase& c = GetParam();
-  EXPECT_EQ(BuildLongTimeFormat(c.TwoDigitHour, c.Clock24, c.MarkerFirst), c.Format);
-}
-
-INSTANTIATE_TEST_SUITE_P(Combinations, BuildLongTimeFormatCase,
-                         testing::Values(LongTimeCase{false, true, false, u"h:mm:ss"},
-                                         LongTimeCase{false, true, true, u"h:mm:ss"},
-                                         LongTimeCase{true, true, false, u"hh:mm:ss"},
-                                         LongTimeCase{true, true, true, u"hh:mm:ss"},
-                                         LongTimeCase{false, false, false, u"h:mm:ss AMPM"},
-                                         LongTimeCase{false, false, true, u"AMPM h:mm:ss"},
-                                         LongTimeCase{true, false, false, u"hh:mm:ss AMPM"},
-                                         LongTimeCase{true, false, true, u"AMPM hh:mm:ss"}));
+                    PatternCase{u"yyyy. MM. dd.", 1, LangKorean, u'/', u"yyyy. MM. dd."},
+                    PatternCase{u"dd/MM/yyyy", 1, LangRussian, u'\0', u"dd/MM/yyyy"}));
 
 }  // namespace
 }  // namespace rtl

@@ -310,9 +310,15 @@ TEST(Capture, TakenNameGetsANumberAndNothingIsReplaced) {
   EXPECT_EQ(c.bytes.substr(0, 2), "BM");
   for (const auto& o : occupied) EXPECT_EQ(ReadFileBytes(folder.File(o)), "keep me");
 
-  // Within one second the next capture takes the next number.
+  // Within one second the next capture takes the next number; one that has crossed into a later
+  // second takes that second's first free one.
   TCaptured again = CaptureInto(folder, image);
-  EXPECT_NE(again.name, c.name);
+  bool next = false;
+  for (const auto& o : occupied) {
+    const std::u16string name = Narrow16(o);
+    next = next || again.name == capture::NumberedFileName(name, c.name == capture::NumberedFileName(name, 2) ? 3 : 2);
+  }
+  EXPECT_TRUE(next) << Utf8(again.name) << " after " << Utf8(c.name);
   EXPECT_EQ(folder.Files().size(), occupied.size() + 2);
 }
 

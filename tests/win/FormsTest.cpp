@@ -27,6 +27,14 @@ void Pump(DWORD ms) {
   }
 }
 
+// Pumps until `done` holds or 10 s have passed; says whether it holds.
+template <typename TDone>
+bool PumpUntil(TDone done) {
+  const ULONGLONG deadline = GetTickCount64() + 10000;
+  while (!done() && GetTickCount64() < deadline) Pump(10);
+  return done();
+}
+
 class Forms : public testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -89,10 +97,9 @@ TEST_F(Forms, TimerTicksOnlyWhenEnabledWithAnIntervalAndAHandler) {
   EXPECT_FALSE(zero.timer.Running());
   EXPECT_FALSE(noHandler.Running());
   EXPECT_TRUE(running.timer.Running());
-  Pump(300);
+  EXPECT_TRUE(PumpUntil([&] { return running.ticks > 1; })) << "it repeats until stopped";
   EXPECT_EQ(stopped.ticks, 0);
   EXPECT_EQ(zero.ticks, 0);
-  EXPECT_GT(running.ticks, 1);  // it repeats until stopped
 
   running.timer.SetEnabled(false);
   const int atStop = running.ticks;
@@ -101,19 +108,31 @@ TEST_F(Forms, TimerTicksOnlyWhenEnabledWithAnIntervalAndAHandler) {
 }
 
 TEST_F(Forms, SettingTheSameValueKeepsTheCountGoing) {
-  // Both timers are touched every 100 ms: one gets new values, which start its count anew, so its
-  // 1 s never runs out; the other gets the values it has, and ticks after its 300 ms.
+  // Both timers are touched every 20 ms or so, for twice the longer interval: one gets new values,
+  // which start its count anew, so its 1 s never runs out; the other gets the values it has, and
+  // ticks after its 300 ms. Should one turn of the loop take longer than 1 s all the same, a tick
+  // then is right, and so is one the system posted just before the next new value (KillTimer
+  // leaves posted ones in the queue): what is wrong is a tick sooner than 1 s after the new value
+  // before the last.
+  ULONGLONG restartedAt = GetTickCount64(), restartedBefore = restartedAt;
   TCountingTimer restarted(1000, true);
   TCountingTimer untouched(300, true);
-  const ULONGLONG deadline = GetTickCount64() + 5000;
-  while (untouched.ticks == 0 && GetTickCount64() < deadline) {
-    Pump(100);
+  std::vector<ULONGLONG> early;
+  restarted.timer.OnTimer = [&](TObject*) {
+    if (GetTickCount64() - restartedBefore < 1000) early.push_back(GetTickCount64() - restartedBefore);
+  };
+  const ULONGLONG start = GetTickCount64();
+  while ((untouched.ticks == 0 || GetTickCount64() - start < 2000) && GetTickCount64() - start < 20000) {
+    Pump(20);
+    restartedBefore = restartedAt;
+    restartedAt = GetTickCount64();
     restarted.timer.SetInterval(restarted.timer.Interval() == 1000 ? 1001 : 1000);
     untouched.timer.SetInterval(300);
     untouched.timer.SetEnabled(true);
   }
   EXPECT_GE(untouched.ticks, 1);
-  EXPECT_EQ(restarted.ticks, 0);
+  EXPECT_TRUE(early.empty()) << "a new value did not start the count anew: a tick " << early.front()
+                             << " ms after the new value before the last";
 }
 
 // The system's timer waits at most USER_TIMER_MAXIMUM, about 24.8 days; here a stand-in of 50 ms

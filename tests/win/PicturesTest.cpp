@@ -449,24 +449,30 @@ struct TDamageCase {
   const char* Name;
   bool Png;
   std::function<std::string(const std::string&)> Damage;
-  const char* Reason;  // part of the decoder's reason in the message
+  const char* Reason;  // the decoder's reason, as the message ends with it
 };
 
 const TDamageCase DamageCases[] = {
-    {"PngSignatureOnly", true, [](const std::string& f) { return Truncated(f, 8); }, ""},
-    {"PngEndsAfterTheHeader", true, [](const std::string& f) { return Truncated(f, 33); }, ""},
-    {"PngEndsInTheData", true, [](const std::string& f) { return Truncated(f, f.find("IDAT") + 10); }, ""},
-    {"PngDataDoesNotInflate", true, DamagedIdat, ""},
-    {"PngChecksumWrong", true, BadCrc, "CRC"},
-    {"PngGarbage", true, [](const std::string&) { return std::string("this is not a picture at all"); }, "PNG"},
-    {"PngNothing", true, [](const std::string&) { return std::string(); }, ""},
-    {"JpegStartOnly", false, [](const std::string& f) { return Truncated(f, 2); }, ""},
-    {"JpegEndsInTheHeader", false, [](const std::string& f) { return Truncated(f, 100); }, ""},
+    {"PngSignatureOnly", true, [](const std::string& f) { return Truncated(f, 8); }, "read beyond end of data"},
+    {"PngEndsAfterTheHeader", true, [](const std::string& f) { return Truncated(f, 33); }, "read beyond end of data"},
+    {"PngEndsInTheData", true, [](const std::string& f) { return Truncated(f, f.find("IDAT") + 10); },
+     "read beyond end of data"},
+    {"PngDataDoesNotInflate", true, DamagedIdat, "IDAT: invalid distance too far back"},
+    {"PngChecksumWrong", true, BadCrc, "IDAT: CRC error"},
+    {"PngGarbage", true, [](const std::string&) { return std::string("this is not a picture at all"); },
+     "Not a PNG file"},
+    {"PngNothing", true, [](const std::string&) { return std::string(); },
+     "png_image_begin_read_from_memory: invalid argument"},
+    {"JpegStartOnly", false, [](const std::string& f) { return Truncated(f, 2); }, "Premature end of JPEG file"},
+    {"JpegEndsInTheHeader", false, [](const std::string& f) { return Truncated(f, 100); },
+     "Premature end of JPEG file"},
     {"JpegEndsInTheData", false, [](const std::string& f) { return Truncated(f, f.find("\xFF\xDA") + 16); },
-     "Premature end"},
-    {"JpegWithoutEndMarker", false, [](const std::string& f) { return Truncated(f, f.size() - 2); }, "Premature end"},
-    {"JpegGarbage", false, [](const std::string&) { return std::string("this is not a picture at all"); }, "JPEG"},
-    {"JpegNothing", false, [](const std::string&) { return std::string(); }, ""},
+     "Premature end of JPEG file"},
+    {"JpegWithoutEndMarker", false, [](const std::string& f) { return Truncated(f, f.size() - 2); },
+     "Premature end of JPEG file"},
+    {"JpegGarbage", false, [](const std::string&) { return std::string("this is not a picture at all"); },
+     "Not a JPEG file: starts with 0x74 0x68"},
+    {"JpegNothing", false, [](const std::string&) { return std::string(); }, "Empty input file"},
 };
 
 class Damaged : public ::testing::TestWithParam<TDamageCase> {
@@ -493,10 +499,8 @@ TEST_P(Damaged, RaisesInvalidGraphicAndKeepsThePicture) {
       picture->LoadFromMemory(bad.data(), bad.size(), name);
       ADD_FAILURE() << "no error";
     } catch (const rtl::EInvalidGraphic& e) {
-      const std::u16string lead = name.empty() ? u"Картинка повреждена: " : u"Картинка \"BANNER\" повреждена: ";
-      EXPECT_EQ(e.Message().substr(0, lead.size()), lead) << Utf8(e.Message());
-      EXPECT_GT(e.Message().size(), lead.size()) << "no reason given";
-      EXPECT_NE(Utf8(e.Message()).find(GetParam().Reason), std::string::npos) << Utf8(e.Message());
+      const char* lead = name.empty() ? "Картинка повреждена: " : "Картинка \"BANNER\" повреждена: ";
+      EXPECT_EQ(Utf8(e.Message()), lead + std::string(GetParam().Reason));
     }
   }
   EXPECT_EQ(picture->Width(), width);

@@ -294,12 +294,31 @@ TEST(Picture, SaveToFileReplacesALargerFileCompletely) {
 }
 
 TEST(Bitmap, ImpossibleSizeRaisesOutOfResources) {
+  // What the system leaves as the last error for such a section: the text of a true report.
+  std::u16string truth;
+  {
+    TWindowDC screen(nullptr);
+    ASSERT_TRUE(screen);
+    BITMAPINFO info{};
+    info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    info.bmiHeader.biWidth = 200000;
+    info.bmiHeader.biHeight = 200000;
+    info.bmiHeader.biPlanes = 1;
+    info.bmiHeader.biBitCount = static_cast<WORD>(GetDeviceCaps(screen.Get(), BITSPIXEL));
+    info.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    SetLastError(0);
+    TGdiObject<HBITMAP> section(CreateDIBSection(screen.Get(), &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    const DWORD code = GetLastError();
+    ASSERT_FALSE(section) << "the system made a section of 160 GB";
+    truth = SystemFailureText(code);
+  }
   try {
     SetLastError(ERROR_ACCESS_DENIED);  // an older failure's, which is not this one's to tell
     TBitmap bitmap(200000, 200000);
     FAIL() << "made a bitmap of 160 GB";
   } catch (const rtl::EOutOfResources& e) {
-    EXPECT_FALSE(e.Message().empty());
+    EXPECT_EQ(e.Message(), truth) << Utf8(e.Message());
     EXPECT_NE(e.Message(), SysErrorMessage(ERROR_ACCESS_DENIED));
     EXPECT_NE(e.Message(), SysErrorMessage(0));
   }
