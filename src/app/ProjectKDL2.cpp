@@ -15,8 +15,7 @@ namespace {
 // without: it is looked up. Without it, the current folder at least leaves the search.
 void KeepDllSearchToTheSystem() {
   using TSetDefaultDllDirectories = BOOL(WINAPI*)(DWORD);
-  const auto setDefault =
-      vcl::SystemFunction<TSetDefaultDllDirectories>(L"kernel32.dll", "SetDefaultDllDirectories");
+  const auto setDefault = vcl::SystemFunction<TSetDefaultDllDirectories>(L"kernel32.dll", "SetDefaultDllDirectories");
   if (!setDefault || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
 }
 

@@ -31,10 +31,6 @@ void TForm6::Loaded() {
 }
 
 // The browser opens the page on its own; when there is none, the shell's answer changes nothing.
-void TForm6::Image1Click(TObject*) {
-  ShellOpen(Application->Handle(), MakerPageAddress);
-}
+void TForm6::Image1Click(TObject*) { ShellOpen(Application->Handle(), MakerPageAddress); }
 
-void TForm6::Label4Click(TObject*) {
-  ShellOpen(Application->Handle(), CustomerSiteAddress);
-}
+void TForm6::Label4Click(TObject*) { ShellOpen(Application->Handle(), CustomerSiteAddress); }

@@ -31,8 +31,12 @@ void Put32(std::array<std::uint8_t, N>& b, std::size_t at, std::uint32_t v) {
 
 TBitmapFileLayout BitmapFileLayout(std::int64_t width, std::int64_t height, int bitCount) {
   switch (bitCount) {
-    case 1: case 4: case 8: case 16: case 24: case 32:
-      break;
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32: break;
     default:
       throw rtl::EInvalidGraphic(
           rtl::Format(u"Глубина цвета %s бит на точку не поддерживается", {rtl::IntToStr(bitCount)}));

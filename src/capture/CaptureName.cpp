@@ -10,10 +10,16 @@ namespace {
 
 bool RefusedInFileName(char16_t c) {
   switch (c) {
-    case u'<': case u'>': case u':': case u'"': case u'/': case u'\\': case u'|': case u'?': case u'*':
-      return true;
-    default:
-      return c < 32;
+    case u'<':
+    case u'>':
+    case u':':
+    case u'"':
+    case u'/':
+    case u'\\':
+    case u'|':
+    case u'?':
+    case u'*': return true;
+    default: return c < 32;
   }
 }
 

@@ -11,15 +11,15 @@ constexpr int DefaultCalendarType = 1;
 constexpr int FirstEraCalendar = 3;  // Japanese emperor era
 constexpr int LastEraCalendar = 5;   // Korean Tangun era
 
-constexpr std::array<const char16_t*, 12> DefaultShortMonthNames = {
-    u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun", u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
-constexpr std::array<const char16_t*, 12> DefaultLongMonthNames = {
-    u"January", u"February", u"March",     u"April",   u"May",      u"June",
-    u"July",    u"August",   u"September", u"October", u"November", u"December"};
+constexpr std::array<const char16_t*, 12> DefaultShortMonthNames = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
+                                                                    u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
+constexpr std::array<const char16_t*, 12> DefaultLongMonthNames = {u"January",   u"February", u"March",    u"April",
+                                                                   u"May",       u"June",     u"July",     u"August",
+                                                                   u"September", u"October",  u"November", u"December"};
 constexpr std::array<const char16_t*, 7> DefaultShortDayNames = {u"Sun", u"Mon", u"Tue", u"Wed",
                                                                  u"Thu", u"Fri", u"Sat"};
-constexpr std::array<const char16_t*, 7> DefaultLongDayNames = {
-    u"Sunday", u"Monday", u"Tuesday", u"Wednesday", u"Thursday", u"Friday", u"Saturday"};
+constexpr std::array<const char16_t*, 7> DefaultLongDayNames = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
+                                                                u"Thursday", u"Friday", u"Saturday"};
 
 std::u16string ReadText(const TLocaleQuery& locale, TLocaleItem item, std::u16string_view fallback) {
   if (auto text = locale.Item(item, ItemCapacity)) return std::move(*text);
@@ -84,8 +84,7 @@ std::u16string PrepareShortDateFormat(std::u16string pattern, int calendarType, 
                                       char16_t dateSeparator) {
   if (calendarType >= FirstEraCalendar && calendarType <= LastEraCalendar) {
     pattern = WithEraYears(pattern);
-  } else if (primaryLanguage == LangChinese || primaryLanguage == LangJapanese ||
-             primaryLanguage == LangKorean) {
+  } else if (primaryLanguage == LangChinese || primaryLanguage == LangJapanese || primaryLanguage == LangKorean) {
     std::erase_if(pattern, [](char16_t c) { return IsLetter(c, u'g'); });
   }
   for (char16_t& c : pattern)
@@ -115,8 +114,7 @@ TFormatSettings PrepareFormatSettings(const TLocaleQuery& locale) {
   fs.TimePMString = ReadText(locale, TLocaleItem::PMDesignator, u"pm");
 
   for (int month = 0; month < 12; ++month) {
-    fs.ShortMonthNames[month] =
-        ReadText(locale, TLocaleItem::AbbrevMonthName1 + month, DefaultShortMonthNames[month]);
+    fs.ShortMonthNames[month] = ReadText(locale, TLocaleItem::AbbrevMonthName1 + month, DefaultShortMonthNames[month]);
     fs.LongMonthNames[month] = ReadText(locale, TLocaleItem::MonthName1 + month, DefaultLongMonthNames[month]);
   }
   // The locale numbers the days from Monday; our arrays start with Sunday.

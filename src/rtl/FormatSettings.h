@@ -12,19 +12,19 @@ namespace rtl {
 
 // Locale items by their Win32 LCTYPE numbers, so the Windows query passes them straight through.
 enum class TLocaleItem : std::uint32_t {
-  ShortDate = 0x1F,            // LOCALE_SSHORTDATE
-  DateSeparator = 0x1D,        // LOCALE_SDATE
-  TimeSeparator = 0x1E,        // LOCALE_STIME
-  TimeTwoDigitHour = 0x25,     // LOCALE_ITLZERO
-  Time24Hour = 0x23,           // LOCALE_ITIME
-  TimeMarkerFirst = 0x1005,    // LOCALE_ITIMEMARKPOSN
-  AMDesignator = 0x28,         // LOCALE_S1159
-  PMDesignator = 0x29,         // LOCALE_S2359
-  CalendarType = 0x1009,       // LOCALE_ICALENDARTYPE
-  DayName1 = 0x2A,             // LOCALE_SDAYNAME1 (Monday) .. +6 (Sunday)
-  AbbrevDayName1 = 0x31,       // LOCALE_SABBREVDAYNAME1 (Monday) .. +6 (Sunday)
-  MonthName1 = 0x38,           // LOCALE_SMONTHNAME1 (January) .. +11
-  AbbrevMonthName1 = 0x44,     // LOCALE_SABBREVMONTHNAME1 (January) .. +11
+  ShortDate = 0x1F,          // LOCALE_SSHORTDATE
+  DateSeparator = 0x1D,      // LOCALE_SDATE
+  TimeSeparator = 0x1E,      // LOCALE_STIME
+  TimeTwoDigitHour = 0x25,   // LOCALE_ITLZERO
+  Time24Hour = 0x23,         // LOCALE_ITIME
+  TimeMarkerFirst = 0x1005,  // LOCALE_ITIMEMARKPOSN
+  AMDesignator = 0x28,       // LOCALE_S1159
+  PMDesignator = 0x29,       // LOCALE_S2359
+  CalendarType = 0x1009,     // LOCALE_ICALENDARTYPE
+  DayName1 = 0x2A,           // LOCALE_SDAYNAME1 (Monday) .. +6 (Sunday)
+  AbbrevDayName1 = 0x31,     // LOCALE_SABBREVDAYNAME1 (Monday) .. +6 (Sunday)
+  MonthName1 = 0x38,         // LOCALE_SMONTHNAME1 (January) .. +11
+  AbbrevMonthName1 = 0x44,   // LOCALE_SABBREVMONTHNAME1 (January) .. +11
 };
 
 inline TLocaleItem operator+(TLocaleItem item, int offset) {
@@ -46,7 +46,7 @@ using TEraWriter = std::function<std::optional<std::u16string>(const TMoment&, c
 
 // What the format settings are prepared from: the thread's locale on Windows, a table in tests.
 class TLocaleQuery {
-public:
+ public:
   virtual ~TLocaleQuery() = default;
   // The item's text as GetLocaleInfoW gives it into a buffer of `capacity` units (terminator
   // included); nullopt when the query fails, also when the text does not fit.

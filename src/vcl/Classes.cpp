@@ -10,8 +10,8 @@ namespace {
 
 TFileHandle Open(const std::u16string& fileName, DWORD disposition) {
   SetLastError(0);
-  return TFileHandle(CreateFileW(W(fileName), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
+  return TFileHandle(
+      CreateFileW(W(fileName), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 }  // namespace

@@ -139,8 +139,7 @@ TTrayIcon::TTrayIcon() : tip_(rtl::NotifyIconTip(Application->Title)) {
   SetLastError(0);
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) RaiseOutOfResources();
   SetLastError(0);
-  CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance,
-                  this);
+  CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, this);
   if (!handle_) RaiseOutOfResources();
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
 }
@@ -167,8 +166,8 @@ void TTrayIcon::Add() {
   // component's hidden window is; a change of dpi comes with "TaskbarCreated", and so with a new add.
   const int size = SystemMetricForDpi(SM_CXSMICON, WindowDpi(handle_));
   if (!icon_ || size != iconSize_) {
-    icon_ = TIconHandle(
-        static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
+    icon_ = TIconHandle(static_cast<HICON>(
+        LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));
     iconSize_ = size;
   }
   click_.Reset();

@@ -243,7 +243,8 @@ void TForm::CreateHandle() {
   if (dpi != dpi_) ScaleForDpi(dpi);
   else LoadIcons();
   for (auto& c : components_)
-    if (auto* control = dynamic_cast<TControl*>(c.get()); control && control->Windowed()) control->CreateHandle(handle_);
+    if (auto* control = dynamic_cast<TControl*>(c.get()); control && control->Windowed())
+      control->CreateHandle(handle_);
 }
 
 bool TForm::Visible() const { return handle_ && IsWindowVisible(handle_); }
@@ -345,11 +346,8 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(handle_, nullptr, FALSE);
       return 0;
     }
-    case WM_PAINT:
-      PaintWindow();
-      return 0;
-    case WM_ERASEBKGND:
-      return 1;
+    case WM_PAINT: PaintWindow(); return 0;
+    case WM_ERASEBKGND: return 1;
     case WM_CLOSE:
       if (Application->MainForm == this) Application->Terminate();
       else Hide();
@@ -415,8 +413,7 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
           return reinterpret_cast<LRESULT>(editBrush_.Get());
         }
       break;
-    default:
-      break;
+    default: break;
   }
   return DefWindowProcW(handle_, message, wParam, lParam);
 }
@@ -465,7 +462,7 @@ void TApplication::Run() {
   si.cb = sizeof si;
   GetStartupInfoW(&si);
   const int asked = (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWNORMAL;
-  MainForm->ShowWithCommand(asked == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED
+  MainForm->ShowWithCommand(asked == SW_SHOWMAXIMIZED     ? SW_SHOWMAXIMIZED
                             : asked == SW_SHOWMINNOACTIVE ? SW_SHOWMINNOACTIVE
                                                           : SW_SHOWNORMAL);
   // The links of the About window go through ShellExecute, which may hand them to shell extensions

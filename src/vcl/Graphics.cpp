@@ -27,9 +27,7 @@ TBitmap::TBitmap(int width, int height) : width_(width), height_(height), bitCou
   Make(screen.Get());
 }
 
-TBitmap::TBitmap(int width, int height, HDC screen) : width_(width), height_(height), bitCount_(0) {
-  Make(screen);
-}
+TBitmap::TBitmap(int width, int height, HDC screen) : width_(width), height_(height), bitCount_(0) { Make(screen); }
 
 namespace {
 

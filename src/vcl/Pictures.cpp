@@ -58,7 +58,7 @@ bool Premultiply(std::uint8_t* pixel, std::size_t count) {
 
 // Frees what png_image_begin_read allocated, also when png_image_finish_read is never reached.
 class TPngReader {
-public:
+ public:
   TPngReader() {
     std::memset(&image_, 0, sizeof image_);
     image_.version = PNG_IMAGE_VERSION;
@@ -68,7 +68,7 @@ public:
   ~TPngReader() { png_image_free(&image_); }
   png_image& Image() noexcept { return image_; }
 
-private:
+ private:
   png_image image_;
 };
 
@@ -98,11 +98,8 @@ void JpegEmitMessage(j_common_ptr info, int level) {
     case JWRN_HUFF_BAD_CODE:
     case JWRN_ARITH_BAD_CODE:
     case JWRN_MUST_RESYNC:
-    case JWRN_BOGUS_PROGRESSION:
-      info->err->error_exit(info);
-      break;
-    default:
-      ++info->err->num_warnings;
+    case JWRN_BOGUS_PROGRESSION: info->err->error_exit(info); break;
+    default: ++info->err->num_warnings;
   }
 }
 
@@ -130,7 +127,7 @@ bool JpegReadRows(TJpegDecoder& decoder, std::uint8_t* bits, std::size_t stride)
 
 // Frees everything libjpeg allocated, wherever decoding stopped; harmless before creation.
 class TJpegReader {
-public:
+ public:
   TJpegReader() {
     std::memset(&decoder_, 0, sizeof decoder_);
     decoder_.Info.err = jpeg_std_error(&decoder_.Errors);
@@ -143,7 +140,7 @@ public:
   ~TJpegReader() { jpeg_destroy_decompress(&decoder_.Info); }
   TJpegDecoder& Decoder() noexcept { return decoder_; }
 
-private:
+ private:
   TJpegDecoder decoder_;
 };
 
@@ -189,7 +186,7 @@ void TGraphic::Adopt(TPixels& pixels, bool transparent) {
 namespace {
 // A picture made from another one's pixels rather than decoded.
 class TResampledImage : public TGraphic {
-protected:
+ protected:
   std::u16string Decode(const std::uint8_t*, std::size_t, std::unique_ptr<TPixels>&) override {
     return u"not an encoded picture";
   }
@@ -223,8 +220,8 @@ bool TGraphic::Draw(HDC dc, int x, int y, const RECT& clip) const {
                   SRCCOPY) != FALSE;
   // GdiAlphaBlend is what msimg32's AlphaBlend calls: gdi32 has it on every Windows we run on.
   const BLENDFUNCTION blend{AC_SRC_OVER, 0, Opaque, AC_SRC_ALPHA};
-  return GdiAlphaBlend(dc, visible.left, visible.top, width, height, source.Get(), visible.left - x,
-                       visible.top - y, width, height, blend) != FALSE;
+  return GdiAlphaBlend(dc, visible.left, visible.top, width, height, source.Get(), visible.left - x, visible.top - y,
+                       width, height, blend) != FALSE;
 }
 
 std::u16string TPngImage::Decode(const std::uint8_t* data, std::size_t size, std::unique_ptr<TPixels>& pixels) {
@@ -248,8 +245,8 @@ std::u16string TJPEGImage::Decode(const std::uint8_t* data, std::size_t size, st
   TJpegReader reader;
   TJpegDecoder& decoder = reader.Decoder();
   if (!JpegReadHeader(decoder, data, static_cast<unsigned long>(size))) return Reason(decoder.Message);
-  auto decoded =
-      std::make_unique<TPixels>(static_cast<int>(decoder.Info.output_width), static_cast<int>(decoder.Info.output_height));
+  auto decoded = std::make_unique<TPixels>(static_cast<int>(decoder.Info.output_width),
+                                           static_cast<int>(decoder.Info.output_height));
   if (!JpegReadRows(decoder, decoded->Bits(), static_cast<std::size_t>(decoder.Info.output_width) * BytesPerPixel))
     return Reason(decoder.Message);
   pixels = std::move(decoded);
@@ -266,12 +263,9 @@ std::unique_ptr<TGraphic> LoadPictureResource(const std::u16string& name, HMODUL
   const std::size_t size = SizeofResource(module, resource);
 
   std::unique_ptr<TGraphic> picture;
-  if (StartsWith(data, size, PngSignature))
-    picture = std::make_unique<TPngImage>();
-  else if (StartsWith(data, size, JpegSignature))
-    picture = std::make_unique<TJPEGImage>();
-  else
-    throw rtl::EInvalidGraphic(rtl::Format(UnknownPictureFormat, {name}));
+  if (StartsWith(data, size, PngSignature)) picture = std::make_unique<TPngImage>();
+  else if (StartsWith(data, size, JpegSignature)) picture = std::make_unique<TJPEGImage>();
+  else throw rtl::EInvalidGraphic(rtl::Format(UnknownPictureFormat, {name}));
   picture->LoadFromMemory(data, size, name);
   return picture;
 }

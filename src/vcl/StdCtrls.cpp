@@ -14,8 +14,10 @@ bool SetFontProperty(TFont& font, bool& parentFont, const std::u16string& name, 
   if (name == u"Font.Name") font.Name = loader.Text(v);
   else if (name == u"Font.Height") font.Height = loader.Integer(v);
   else if (name == u"Font.Color") font.Color = loader.Color(v);
-  else if (name == u"ParentFont") { parentFont = loader.Boolean(v); return true; }
-  else return false;
+  else if (name == u"ParentFont") {
+    parentFont = loader.Boolean(v);
+    return true;
+  } else return false;
   parentFont = false;
   return true;
 }
@@ -32,8 +34,8 @@ TShiftState KeyboardShiftState() {
 
 bool TLabel::SetProperty(const std::u16string& name, const rtl::TDescriptionValue& v, TDescriptionLoader& loader) {
   if (name == u"Caption") caption_ = loader.Text(v);
-  else if (SetFontProperty(Font, ParentFont, name, v, loader)) {}
-  else return TControl::SetProperty(name, v, loader);
+  else if (SetFontProperty(Font, ParentFont, name, v, loader)) {
+  } else return TControl::SetProperty(name, v, loader);
   return true;
 }
 
@@ -117,8 +119,8 @@ void TEdit::CreateHandle(HWND parent) {
   CreateChild(parent, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, text_);
   SendMessageW(handle_, EM_SETLIMITTEXT, 0, 0);  // no limit of our own on what may be typed
   SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  defaultProc_ = reinterpret_cast<WNDPROC>(
-      SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TEdit::EditProc)));
+  defaultProc_ =
+      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TEdit::EditProc)));
 }
 
 std::u16string TEdit::Text() const {

@@ -51,10 +51,10 @@ int MemoryRun(int count) {
   }
   const PROCESS_MEMORY_COUNTERS m = Memory();
   const double limit = before + pixels + 4;
-  std::printf("memory at %dx%d x %d: working set before the first capture %.1f MiB, peak during %d captures %.1f MiB "
-              "(limit %.1f = before + one screen %.1f + 4), after 10 captures %.1f MiB, after %d %.1f MiB\n",
-              w, h, depth, before, count, MiB(m.PeakWorkingSetSize), limit, pixels, afterTen, count,
-              MiB(m.WorkingSetSize));
+  std::printf(
+      "memory at %dx%d x %d: working set before the first capture %.1f MiB, peak during %d captures %.1f MiB "
+      "(limit %.1f = before + one screen %.1f + 4), after 10 captures %.1f MiB, after %d %.1f MiB\n",
+      w, h, depth, before, count, MiB(m.PeakWorkingSetSize), limit, pixels, afterTen, count, MiB(m.WorkingSetSize));
   std::printf("memory-data: peak %.1f limit %.1f ten %.1f all %.1f\n", MiB(m.PeakWorkingSetSize), limit, afterTen,
               MiB(m.WorkingSetSize));
   return 0;
@@ -71,9 +71,10 @@ int MemoryFloor() {
   StretchBlt(target.Canvas().Handle(), 0, 0, w, h, screen, 0, 0, w, h, SRCCOPY);
   GdiFlush();
   ReleaseDC(nullptr, screen);
-  std::printf("memory floor: one bare screen copy into a ready bitmap peaks %.1f MiB above the working set with "
-              "that bitmap (%.1f MiB)\n",
-              MiB(Memory().PeakWorkingSetSize) - ready, ready);
+  std::printf(
+      "memory floor: one bare screen copy into a ready bitmap peaks %.1f MiB above the working set with "
+      "that bitmap (%.1f MiB)\n",
+      MiB(Memory().PeakWorkingSetSize) - ready, ready);
   std::printf("memory-floor-data: extra %.1f\n", MiB(Memory().PeakWorkingSetSize) - ready);
   return 0;
 }

@@ -14,7 +14,11 @@
 namespace {
 
 HWND VisibleWindowOf(DWORD pid, const wchar_t* caption) {
-  struct T { DWORD pid; const wchar_t* caption; HWND found; } t{pid, caption, nullptr};
+  struct T {
+    DWORD pid;
+    const wchar_t* caption;
+    HWND found;
+  } t{pid, caption, nullptr};
   EnumWindows(
       [](HWND w, LPARAM p) -> BOOL {
         auto* t = reinterpret_cast<T*>(p);
@@ -111,8 +115,8 @@ int wmain(int argc, wchar_t** argv) {
     f12.push_back(closed);
   }
   RemoveDirectoryW(dir.c_str());
-  std::printf("start to window shown: program %.0f ms, bare window %.0f ms, ratio %.2f (median of %d)\n",
-              Median(ours), Median(bare), Median(ours) / Median(bare), runs);
+  std::printf("start to window shown: program %.0f ms, bare window %.0f ms, ratio %.2f (median of %d)\n", Median(ours),
+              Median(bare), Median(ours) / Median(bare), runs);
   std::printf("F12 to picture closed: %.0f ms, of which the short delay is 500 ms: %.0f ms of work\n", Median(f12),
               Median(f12) - 500);
   return 0;

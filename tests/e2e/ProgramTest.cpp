@@ -62,15 +62,15 @@ struct TFolder {
 };
 
 class TProgram {
-public:
+ public:
   TProgram(const std::wstring& exe, const std::wstring& folder, WORD showCommand = SW_SHOWNORMAL) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
     si.dwFlags = STARTF_USESHOWWINDOW;
     si.wShowWindow = showCommand;
     std::wstring commandLine = L"\"" + exe + L"\"";
-    started_ = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(),
-                              &si, &pi_);
+    started_ =
+        CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi_);
   }
   ~TProgram() {
     if (!started_) return;
@@ -82,8 +82,13 @@ public:
 
   // The first top-level window of the program with this caption (and class, when given).
   HWND Find(const std::wstring& caption, const wchar_t* className = nullptr, bool visibleOnly = true) const {
-    struct TSearch { DWORD pid; const std::wstring* caption; const wchar_t* cls; bool visible; HWND found; } s{
-        pi_.dwProcessId, &caption, className, visibleOnly, nullptr};
+    struct TSearch {
+      DWORD pid;
+      const std::wstring* caption;
+      const wchar_t* cls;
+      bool visible;
+      HWND found;
+    } s{pi_.dwProcessId, &caption, className, visibleOnly, nullptr};
     EnumWindows(
         [](HWND w, LPARAM p) -> BOOL {
           auto* s = reinterpret_cast<TSearch*>(p);
@@ -113,23 +118,21 @@ public:
     return code;
   }
 
-private:
+ private:
   PROCESS_INFORMATION pi_{};
   bool started_ = false;
 };
 
 const std::wstring MainCaption = L"\x041A\x0430\x0434\x0440\x0438\x043B\x043E\x043D";  // Кадрилон
 
-
-
-
-
-
 }  // namespace
 
 TEST(Program, FirstWindowStateFollowsTheStartUpShowCommand) {
   ASSERT_FALSE(Program().empty()) << "KDL_PROGRAM is not set";
-  struct Case { WORD show; bool zoomed, iconic; } cases[] = {
+  struct Case {
+    WORD show;
+    bool zoomed, iconic;
+  } cases[] = {
       {SW_SHOWMAXIMIZED, true, false},
       {SW_SHOWMINNOACTIVE, false, true},
       {SW_SHOWNORMAL, false, false},
@@ -142,7 +145,8 @@ TEST(Program, FirstWindowStateFollowsTheStartUpShowCommand) {
     ASSERT_TRUE(program.Started());
     HWND main = program.WaitFor(MainCaption);
     ASSERT_NE(main, nullptr);
-    EXPECT_TRUE(Poll(5000, [&] { return (IsZoomed(main) != FALSE) == c.zoomed && (IsIconic(main) != FALSE) == c.iconic; }))
+    EXPECT_TRUE(
+        Poll(5000, [&] { return (IsZoomed(main) != FALSE) == c.zoomed && (IsIconic(main) != FALSE) == c.iconic; }))
         << "zoomed " << IsZoomed(main) << ", iconic " << IsIconic(main);
     PostMessageW(main, WM_CLOSE, 0, 0);
     EXPECT_EQ(program.WaitExit(), 0u);
@@ -155,7 +159,10 @@ TEST(Program, BrokenWindowDescriptionGivesTheApplicationErrorBoxAndExitCode1) {
   const std::wstring copy = folder.path + L"\\Broken.exe";
   ASSERT_TRUE(CopyFileW(Program().c_str(), copy.c_str(), FALSE));
   // The description keeps its name and language; only its text is broken.
-  struct TLanguage { WORD id = 0; bool found = false; } language;
+  struct TLanguage {
+    WORD id = 0;
+    bool found = false;
+  } language;
   HMODULE image = LoadLibraryExW(copy.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
   ASSERT_NE(image, nullptr);
   EnumResourceLanguagesW(
@@ -198,7 +205,10 @@ TEST(Program, BrokenWindowDescriptionGivesTheApplicationErrorBoxAndExitCode1) {
   const std::wstring message(buffer, n);
   const std::wstring head = L"Exception EParserError in module Broken.exe at ";
   EXPECT_EQ(message.substr(0, head.size()), head) << std::string(message.begin(), message.end());
-  const std::wstring tail = L".\n\x041E\x0448\x0438\x0431\x043A\x0430 \x0432 \x043E\x043F\x0438\x0441\x0430\x043D\x0438\x0438";  // ".\nОшибка в описании"
+  const std::wstring tail =
+      L".\n\x041E\x0448\x0438\x0431\x043A\x0430 \x0432 \x043E\x043F\x0438\x0441\x0430\x043D\x0438\x0438";  // ".\nОшибка
+                                                                                                           // в
+                                                                                                           // описании"
   EXPECT_NE(message.find(tail), std::wstring::npos);
   EXPECT_EQ(message.back(), L'.');
   EXPECT_EQ(program.Find(MainCaption, nullptr, false), nullptr) << "a main window after a failed start";

@@ -80,10 +80,11 @@ std::vector<std::uint8_t> Headers(std::int64_t width, std::int64_t height, int d
 // handed over from its own place in the caller's buffer is the right content by its address; only
 // that it lies within the buffer is left to check, which spares reading many megabytes.
 class TCheckingStream : public rtl::TStream {
-public:
+ public:
   TCheckingStream(std::vector<std::size_t> plan, std::vector<std::uint8_t> headers, const std::uint8_t* colorTable,
                   std::size_t colorTableSize, const std::uint8_t* pixels, std::size_t imageSize)
-      : plan_(std::move(plan)), headers_(std::move(headers)),
+      : plan_(std::move(plan)),
+        headers_(std::move(headers)),
         regions_{{{headers_.data(), headers_.size()}, {colorTable, colorTableSize}, {pixels, imageSize}}} {}
 
   std::size_t Write(const void* buffer, std::size_t count) override {
@@ -112,15 +113,19 @@ public:
   bool Whole = true;     // every request was taken whole
   bool Refused = false;  // some request was taken not at all
 
-private:
-  struct TRegion { const std::uint8_t* data; std::size_t size; };
+ private:
+  struct TRegion {
+    const std::uint8_t* data;
+    std::size_t size;
+  };
 
   void Compare(const std::uint8_t* p, std::size_t n, std::size_t offset) const {
     std::size_t start = 0;
     for (const TRegion& r : regions_) {
       if (n != 0 && offset < start + r.size) {
         const std::size_t k = std::min(n, start + r.size - offset);
-        if (p == r.data + (offset - start)) FUZZ_CHECK(__asan_region_is_poisoned(const_cast<std::uint8_t*>(p), k) == nullptr);
+        if (p == r.data + (offset - start))
+          FUZZ_CHECK(__asan_region_is_poisoned(const_cast<std::uint8_t*>(p), k) == nullptr);
         else FUZZ_CHECK(std::memcmp(p, r.data + (offset - start), k) == 0);
         p += k;
         n -= k;
@@ -141,7 +146,7 @@ private:
 // fresh pages. Around the bytes of the current run everything is poisoned, as ASan does for a heap
 // block of exactly that size: a read one byte before or after them is reported.
 class TPixelArena {
-public:
+ public:
   static constexpr std::size_t Guard = 4096;
 
   TPixelArena() : memory_(std::make_unique_for_overwrite<std::uint8_t[]>(Guard + MaxWrittenImage + Guard)) {
@@ -156,7 +161,7 @@ public:
     return base;
   }
 
-private:
+ private:
   std::unique_ptr<std::uint8_t[]> memory_;
   std::size_t open_ = 0;
 };
@@ -211,8 +216,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   TCheckingStream stream(std::move(plan), l.Empty() ? std::vector<std::uint8_t>{} : Headers(width, height, depth, e),
-                         colorTable.get(), l.Empty() ? 0 : l.ColorTableSize, pixels,
-                         l.Empty() ? 0 : l.ImageSize);
+                         colorTable.get(), l.Empty() ? 0 : l.ColorTableSize, pixels, l.Empty() ? 0 : l.ImageSize);
   bool failed = false;
   try {
     capture::WriteBitmapFile(stream, l, colorTable.get(), pixels);

@@ -25,9 +25,9 @@ constexpr std::size_t MaxItemLength = 80;  // what Windows lets a user set
 constexpr std::size_t MaxEraLength = 63;   // what the era writer's buffer holds
 constexpr std::size_t EraSlot = 47;
 
-constexpr std::array<I, 9> PlainItems = {I::ShortDate, I::DateSeparator, I::TimeSeparator,  I::TimeTwoDigitHour,
-                                         I::Time24Hour, I::TimeMarkerFirst, I::AMDesignator, I::PMDesignator,
-                                         I::CalendarType};
+constexpr std::array<I, 9> PlainItems = {I::ShortDate,        I::DateSeparator, I::TimeSeparator,
+                                         I::TimeTwoDigitHour, I::Time24Hour,    I::TimeMarkerFirst,
+                                         I::AMDesignator,     I::PMDesignator,  I::CalendarType};
 
 I ItemOfSlot(std::size_t slot) {
   if (slot < PlainItems.size()) return PlainItems[slot];
@@ -43,7 +43,7 @@ I ItemOfSlot(std::size_t slot) {
 // Answers like GetLocaleInfoW: nothing for an item it does not have or whose text and terminator
 // do not fit the room asked for.
 class TFuzzLocale : public rtl::TLocaleQuery {
-public:
+ public:
   std::map<I, std::u16string> Items;
   int Language = 0;
   bool HasEra = false;
@@ -70,7 +70,9 @@ int DaysInMonth(int year, int month) {
   return month == 2 && leap ? 29 : Days[month - 1];
 }
 
-bool RefusedInFileName(char16_t c) { return c < 32 || std::u16string_view(u"<>:\"/\\|?*").find(c) != std::u16string_view::npos; }
+bool RefusedInFileName(char16_t c) {
+  return c < 32 || std::u16string_view(u"<>:\"/\\|?*").find(c) != std::u16string_view::npos;
+}
 
 std::u16string Sanitized(std::u16string text) {
   for (char16_t& c : text)

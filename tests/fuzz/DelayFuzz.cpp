@@ -68,8 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::u16string text;
   if (in.Byte() % 2 == 0)
     while (in.Left() != 0) text += static_cast<char16_t>(in.Byte());
-  else
-    text = in.RestAsUtf16();
+  else text = in.RestAsUtf16();
 
   const std::optional<std::int32_t> expected = Reference(text);
   FUZZ_CHECK(rtl::TryStrToInt(text) == expected);

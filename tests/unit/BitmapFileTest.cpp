@@ -25,7 +25,10 @@ std::uint16_t U16(const std::string& b, std::size_t at) {
 }  // namespace
 
 TEST(BitmapFileLayout, SizesByDepth) {
-  struct Case { int w, h, d; std::uint32_t stride, colors, offset, fileSize; } cases[] = {
+  struct Case {
+    int w, h, d;
+    std::uint32_t stride, colors, offset, fileSize;
+  } cases[] = {
       {1920, 1080, 32, 7680, 0, 54, 8294454},
       {1366, 768, 24, 4100, 0, 54, 54 + 4100 * 768},
       {3, 1, 24, 12, 0, 54, 66},

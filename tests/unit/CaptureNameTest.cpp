@@ -16,16 +16,20 @@ using I = TLocaleItem;
 
 namespace {
 
-struct Time { int h, m, s; };
+struct Time {
+  int h, m, s;
+};
 
 TMoment Jan28(Time t) { return TMoment{2013, 1, 28, t.h, t.m, t.s, 0}; }
 
 // A locale from the items a capture name depends on; "" leaves an item out (its query fails).
-TFormatSettings Locale(std::u16string shortDate, std::u16string dateSep, std::u16string timeSep,
-                       std::u16string tlzero, std::u16string itime, std::u16string markFirst = u"0",
-                       std::u16string am = u"AM", std::u16string pm = u"PM") {
+TFormatSettings Locale(std::u16string shortDate, std::u16string dateSep, std::u16string timeSep, std::u16string tlzero,
+                       std::u16string itime, std::u16string markFirst = u"0", std::u16string am = u"AM",
+                       std::u16string pm = u"PM") {
   std::map<I, std::u16string> items;
-  auto put = [&](I item, const std::u16string& v) { if (!v.empty()) items[item] = v; };
+  auto put = [&](I item, const std::u16string& v) {
+    if (!v.empty()) items[item] = v;
+  };
   put(I::ShortDate, shortDate);
   put(I::DateSeparator, dateSep);
   put(I::TimeSeparator, timeSep);
@@ -40,7 +44,11 @@ TFormatSettings Locale(std::u16string shortDate, std::u16string dateSep, std::u1
 }  // namespace
 
 TEST(CaptureFileName, NamesForTheUsualRegionalSettings) {
-  struct Case { TFormatSettings fs; Time t; std::u16string name; };
+  struct Case {
+    TFormatSettings fs;
+    Time t;
+    std::u16string name;
+  };
   const auto ru = Locale(u"dd.MM.yyyy", u".", u":", u"0", u"1");
   const auto ruZero = Locale(u"dd.MM.yyyy", u".", u":", u"1", u"1");
   const auto iso = Locale(u"yyyy-MM-dd", u"-", u":", u"1", u"1");
@@ -48,25 +56,19 @@ TEST(CaptureFileName, NamesForTheUsualRegionalSettings) {
   const auto markFirst = Locale(u"dd.MM.yyyy", u".", u":", u"0", u"0", u"1");
   const auto stopSep = Locale(u"dd.MM.yyyy", u".", u".", u"0", u"1");
   // No time separator at all: nothing turns into a full stop.
-  const auto noSep = PrepareFormatSettings(TableLocale({{I::ShortDate, u"dd.MM.yyyy"}, {I::DateSeparator, u"."},
-                                                        {I::TimeSeparator, u""}, {I::Time24Hour, u"1"}}));
+  const auto noSep = PrepareFormatSettings(TableLocale(
+      {{I::ShortDate, u"dd.MM.yyyy"}, {I::DateSeparator, u"."}, {I::TimeSeparator, u""}, {I::Time24Hour, u"1"}}));
   // A two-character date separator fails the one-character read: "/" stands, the pattern's ". " stays.
   const auto ko = PrepareFormatSettings(TableLocale(
       {{I::ShortDate, u"yyyy. MM. dd."}, {I::DateSeparator, u". "}, {I::Time24Hour, u"1"}, {I::TimeTwoDigitHour, u"1"}},
       0x12));
   const Case cases[] = {
-      {ru, {9, 5, 3}, u"28.01.2013.9.05.03.jpeg"},
-      {ru, {14, 5, 3}, u"28.01.2013.14.05.03.jpeg"},
-      {ruZero, {9, 5, 3}, u"28.01.2013.09.05.03.jpeg"},
-      {iso, {9, 5, 3}, u"2013-01-28.09.05.03.jpeg"},
-      {us, {9, 5, 3}, u"1-28-2013.9.05.03 AM.jpeg"},
-      {us, {0, 30, 0}, u"1-28-2013.12.30.00 AM.jpeg"},
-      {us, {12, 0, 0}, u"1-28-2013.12.00.00 PM.jpeg"},
-      {us, {23, 59, 59}, u"1-28-2013.11.59.59 PM.jpeg"},
-      {markFirst, {9, 5, 3}, u"28.01.2013.AM 9.05.03.jpeg"},
-      {stopSep, {9, 5, 3}, u"28.01.2013.9.05.03.jpeg"},
-      {stopSep, {14, 5, 3}, u"28.01.2013.14.05.03.jpeg"},
-      {noSep, {9, 5, 3}, u"28.01.2013.90503.jpeg"},
+      {ru, {9, 5, 3}, u"28.01.2013.9.05.03.jpeg"},           {ru, {14, 5, 3}, u"28.01.2013.14.05.03.jpeg"},
+      {ruZero, {9, 5, 3}, u"28.01.2013.09.05.03.jpeg"},      {iso, {9, 5, 3}, u"2013-01-28.09.05.03.jpeg"},
+      {us, {9, 5, 3}, u"1-28-2013.9.05.03 AM.jpeg"},         {us, {0, 30, 0}, u"1-28-2013.12.30.00 AM.jpeg"},
+      {us, {12, 0, 0}, u"1-28-2013.12.00.00 PM.jpeg"},       {us, {23, 59, 59}, u"1-28-2013.11.59.59 PM.jpeg"},
+      {markFirst, {9, 5, 3}, u"28.01.2013.AM 9.05.03.jpeg"}, {stopSep, {9, 5, 3}, u"28.01.2013.9.05.03.jpeg"},
+      {stopSep, {14, 5, 3}, u"28.01.2013.14.05.03.jpeg"},    {noSep, {9, 5, 3}, u"28.01.2013.90503.jpeg"},
       {ko, {9, 5, 3}, u"2013. 01. 28..09.05.03.jpeg"},
   };
   for (const auto& c : cases) {
@@ -138,14 +140,20 @@ TEST(CreateUnderFreeName, TakesTheFirstNameThatIsFree) {
 
 TEST(CreateUnderFreeName, GivesUpAfterTheLastNumber) {
   int calls = 0;
-  auto taken = [&](const std::u16string&) { ++calls; return false; };
+  auto taken = [&](const std::u16string&) {
+    ++calls;
+    return false;
+  };
   EXPECT_EQ(CreateUnderFreeName(u"a.jpeg", taken), std::nullopt);
   EXPECT_EQ(calls, capture::MaxNumberedNames);
 }
 
 TEST(CreateUnderFreeName, OtherFailuresPassThroughAtOnce) {
   int calls = 0;
-  auto failing = [&](const std::u16string&) -> bool { ++calls; throw std::runtime_error("denied"); };
+  auto failing = [&](const std::u16string&) -> bool {
+    ++calls;
+    throw std::runtime_error("denied");
+  };
   EXPECT_THROW(CreateUnderFreeName(u"a.jpeg", failing), std::runtime_error);
   EXPECT_EQ(calls, 1);
 }

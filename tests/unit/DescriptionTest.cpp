@@ -12,20 +12,21 @@ using namespace rtl;
 using K = TDescriptionValue::TKind;
 
 TEST(ParseDescription, ObjectsPropertiesAndChildrenInOrder) {
-  const auto d = ParseDescription(u"\uFEFF// the main window\r\n"
-                                  u"object Form2: TForm2\r\n"
-                                  u"  Caption = 'Кадрилон'\r\n"
-                                  u"  Font.Height = -11\r\n"
-                                  u"  Color = clWindowText // a system colour\n"
-                                  u"  object Label7: TLabel\n"
-                                  u"    Caption = 'It''s ends with a blank '\n"
-                                  u"    Left = +8\n"
-                                  u"  end\n"
-                                  u"  object Timer1: TTimer\n"
-                                  u"    Enabled = False\n"
-                                  u"  END\n"
-                                  u"end\n",
-                                  u"Кадрилон2.dfm");
+  const auto d = ParseDescription(
+      u"\uFEFF// the main window\r\n"
+      u"object Form2: TForm2\r\n"
+      u"  Caption = 'Кадрилон'\r\n"
+      u"  Font.Height = -11\r\n"
+      u"  Color = clWindowText // a system colour\n"
+      u"  object Label7: TLabel\n"
+      u"    Caption = 'It''s ends with a blank '\n"
+      u"    Left = +8\n"
+      u"  end\n"
+      u"  object Timer1: TTimer\n"
+      u"    Enabled = False\n"
+      u"  END\n"
+      u"end\n",
+      u"Кадрилон2.dfm");
   EXPECT_EQ(d.Name, u"Form2");
   EXPECT_EQ(d.ClassName, u"TForm2");
   EXPECT_EQ(d.Line, 2);
@@ -67,7 +68,11 @@ TEST(ParseDescription, ObjectsNestUpToAHundredDeep) {
 TEST(ParseDescription, MalformedDescriptionsNameTheirLine) {
   // Thousands of nested objects used to run the parser's stack out.
   const std::u16string deep = Nested(5900);
-  struct Case { const char16_t* text; int line; const char16_t* what; } cases[] = {
+  struct Case {
+    const char16_t* text;
+    int line;
+    const char16_t* what;
+  } cases[] = {
       {u"", 1, u"ожидалось object"},
       {u"object Form2 TForm2\nend", 1, u"ожидалось \":\""},
       {u"object Form2: TForm2\n  Left = \nend", 3, u"раньше end"},
@@ -102,10 +107,11 @@ struct TTableLowerCase {
   std::vector<std::u16string>* calls;
   std::u16string operator()(std::u16string_view text) const {
     static const std::map<char32_t, char32_t> table = {
-        {U'A', U'a'}, {U'D', U'd'}, {U'E', U'e'}, {U'H', U'h'}, {U'J', U'j'}, {U'K', U'k'}, {U'L', U'l'}, {U'N', U'n'},
-        {U'O', U'o'}, {U'R', U'r'}, {U'S', U's'}, {U'T', U't'}, {U'X', U'x'}, {U'C', U'c'}, {U'Ó', U'ó'},
-        {U'Ź', U'ź'}, {U'Ł', U'ł'}, {U'А', U'а'}, {U'Д', U'д'}, {U'Р', U'р'}, {U'И', U'и'}, {U'Л', U'л'},
-        {U'О', U'о'}, {U'Н', U'н'}, {U'\U00010400', U'\U00010428'}};
+        {U'A', U'a'}, {U'D', U'd'}, {U'E', U'e'}, {U'H', U'h'}, {U'J', U'j'},
+        {U'K', U'k'}, {U'L', U'l'}, {U'N', U'n'}, {U'O', U'o'}, {U'R', U'r'},
+        {U'S', U's'}, {U'T', U't'}, {U'X', U'x'}, {U'C', U'c'}, {U'Ó', U'ó'},
+        {U'Ź', U'ź'}, {U'Ł', U'ł'}, {U'А', U'а'}, {U'Д', U'д'}, {U'Р', U'р'},
+        {U'И', U'и'}, {U'Л', U'л'}, {U'О', U'о'}, {U'Н', U'н'}, {U'\U00010400', U'\U00010428'}};
     calls->emplace_back(text);
     std::u16string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -128,7 +134,10 @@ struct TTableLowerCase {
 }  // namespace
 
 TEST(TitleFromExeName, FileNameCutAtFirstStopWithTheRestInLowerCase) {
-  struct Case { const char16_t* path; const char16_t* title; } cases[] = {
+  struct Case {
+    const char16_t* path;
+    const char16_t* title;
+  } cases[] = {
       {u"C:\\Tools\\SHOT.V2.EXE", u"Shot"},
       {u"C:\\Program Files\\Kadrilon\\ProjectKDL2.exe", u"Projectkdl2"},
       {u"Z:/tmp/build/ProjectKDL2.exe", u"Projectkdl2"},

@@ -18,7 +18,9 @@ TEST(Format, FillsPlaceholdersInOrder) {
 }
 
 TEST(ErrorBoxText, AppendsPeriodOnlyAfterCharactersSortingAboveIt) {
-  struct Case { std::u16string message, shown; } cases[] = {
+  struct Case {
+    std::u16string message, shown;
+  } cases[] = {
       {u"Disk full", u"Disk full."},
       {u"Disk full.", u"Disk full."},
       {u"Stop!", u"Stop!"},

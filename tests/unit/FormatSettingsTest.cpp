@@ -18,7 +18,7 @@ constexpr int LangEnglish = 0x09;
 // Answers like GetLocaleInfoW: the item's text, or nothing when the item is unknown or the text
 // and its terminator do not fit into the room asked for.
 class FakeLocale : public TLocaleQuery {
-public:
+ public:
   std::map<TLocaleItem, std::u16string> Items;
   int Language = LangRussian;
   TEraWriter Era;
@@ -34,9 +34,9 @@ public:
 
 const std::array<std::u16string, 12> RussianShortMonths = {u"янв", u"фев", u"мар", u"апр", u"май", u"июн",
                                                            u"июл", u"авг", u"сен", u"окт", u"ноя", u"дек"};
-const std::array<std::u16string, 12> RussianLongMonths = {
-    u"Январь", u"Февраль", u"Март",     u"Апрель",  u"Май",    u"Июнь",
-    u"Июль",   u"Август",  u"Сентябрь", u"Октябрь", u"Ноябрь", u"Декабрь"};
+const std::array<std::u16string, 12> RussianLongMonths = {u"Январь",   u"Февраль", u"Март",   u"Апрель",
+                                                          u"Май",      u"Июнь",    u"Июль",   u"Август",
+                                                          u"Сентябрь", u"Октябрь", u"Ноябрь", u"Декабрь"};
 // From Monday, as the locale numbers them.
 const std::array<std::u16string, 7> RussianShortDays = {u"Пн", u"Вт", u"Ср", u"Чт", u"Пт", u"Сб", u"Вс"};
 const std::array<std::u16string, 7> RussianLongDays = {u"понедельник", u"вторник", u"среда",      u"четверг",
@@ -45,15 +45,9 @@ const std::array<std::u16string, 7> RussianLongDays = {u"понедельник"
 FakeLocale RussianLocale() {
   FakeLocale locale;
   locale.Items = {
-      {TLocaleItem::ShortDate, u"dd.MM.yyyy"},
-      {TLocaleItem::DateSeparator, u"."},
-      {TLocaleItem::TimeSeparator, u":"},
-      {TLocaleItem::TimeTwoDigitHour, u"0"},
-      {TLocaleItem::Time24Hour, u"1"},
-      {TLocaleItem::TimeMarkerFirst, u"0"},
-      {TLocaleItem::AMDesignator, u"ДП"},
-      {TLocaleItem::PMDesignator, u"ПП"},
-      {TLocaleItem::CalendarType, u"1"},
+      {TLocaleItem::ShortDate, u"dd.MM.yyyy"}, {TLocaleItem::DateSeparator, u"."}, {TLocaleItem::TimeSeparator, u":"},
+      {TLocaleItem::TimeTwoDigitHour, u"0"},   {TLocaleItem::Time24Hour, u"1"},    {TLocaleItem::TimeMarkerFirst, u"0"},
+      {TLocaleItem::AMDesignator, u"ДП"},      {TLocaleItem::PMDesignator, u"ПП"}, {TLocaleItem::CalendarType, u"1"},
   };
   for (int i = 0; i < 12; ++i) {
     locale.Items[TLocaleItem::AbbrevMonthName1 + i] = RussianShortMonths[i];
@@ -125,9 +119,9 @@ TEST(PrepareFormatSettings, EveryQueryFailingGivesTheDefaults) {
   EXPECT_EQ(fs.TimePMString, u"pm");
   const std::array<std::u16string, 12> shortMonths = {u"Jan", u"Feb", u"Mar", u"Apr", u"May", u"Jun",
                                                       u"Jul", u"Aug", u"Sep", u"Oct", u"Nov", u"Dec"};
-  const std::array<std::u16string, 12> longMonths = {u"January", u"February", u"March",     u"April",
-                                                     u"May",     u"June",     u"July",      u"August",
-                                                     u"September", u"October", u"November", u"December"};
+  const std::array<std::u16string, 12> longMonths = {u"January",   u"February", u"March",    u"April",
+                                                     u"May",       u"June",     u"July",     u"August",
+                                                     u"September", u"October",  u"November", u"December"};
   const std::array<std::u16string, 7> shortDays = {u"Sun", u"Mon", u"Tue", u"Wed", u"Thu", u"Fri", u"Sat"};
   const std::array<std::u16string, 7> longDays = {u"Sunday",   u"Monday", u"Tuesday", u"Wednesday",
                                                   u"Thursday", u"Friday", u"Saturday"};
@@ -168,9 +162,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         MissingItem{"ShortDate", {TLocaleItem::ShortDate}, {{"ShortDateFormat", "m/d/yy"}}},
         // Without its separator the pattern keeps its full stops: "/" now stands for "/".
-        MissingItem{"DateSeparator",
-                    {TLocaleItem::DateSeparator},
-                    {{"DateSeparator", "/"}, {"ShortDateFormat", "dd.MM.yyyy"}}},
+        MissingItem{
+            "DateSeparator", {TLocaleItem::DateSeparator}, {{"DateSeparator", "/"}, {"ShortDateFormat", "dd.MM.yyyy"}}},
         MissingItem{"BothSeparatorsAndDate",
                     {TLocaleItem::DateSeparator, TLocaleItem::TimeSeparator, TLocaleItem::ShortDate},
                     {{"DateSeparator", "/"}, {"TimeSeparator", ":"}, {"ShortDateFormat", "m/d/yy"}}},
@@ -205,14 +198,12 @@ TEST_P(PrepareFormatSettingsSeparator, IsOneCharacterOrTheDefault) {
   EXPECT_EQ(fs.TimeSeparator, GetParam().Time);
 }
 
-INSTANTIATE_TEST_SUITE_P(Texts, PrepareFormatSettingsSeparator,
-                         testing::Values(SeparatorCase{"Absent", std::nullopt, u'/', u':'},
-                                         SeparatorCase{"FullStop", u".", u'.', u'.'},
-                                         SeparatorCase{"Hyphen", u"-", u'-', u'-'},
-                                         SeparatorCase{"Cyrillic", u"ж", u'ж', u'ж'},
-                                         SeparatorCase{"TwoCharacters", u". ", u'/', u':'},
-                                         SeparatorCase{"Empty", u"", u'\0', u'\0'}),
-                         [](const auto& info) { return std::string(info.param.Name); });
+INSTANTIATE_TEST_SUITE_P(
+    Texts, PrepareFormatSettingsSeparator,
+    testing::Values(SeparatorCase{"Absent", std::nullopt, u'/', u':'}, SeparatorCase{"FullStop", u".", u'.', u'.'},
+                    SeparatorCase{"Hyphen", u"-", u'-', u'-'}, SeparatorCase{"Cyrillic", u"ж", u'ж', u'ж'},
+                    SeparatorCase{"TwoCharacters", u". ", u'/', u':'}, SeparatorCase{"Empty", u"", u'\0', u'\0'}),
+    [](const auto& info) { return std::string(info.param.Name); });
 
 TEST(PrepareFormatSettings, NamesAreReadWithRoomForTwoHundredFiftyFiveUnits) {
   FakeLocale locale = RussianLocale();
@@ -260,19 +251,16 @@ TEST_P(PrepareFormatSettingsTimeItems, BuildTheLongTimeFormat) {
   EXPECT_EQ(PrepareFormatSettings(locale).LongTimeFormat, GetParam().LongTimeFormat);
 }
 
-INSTANTIATE_TEST_SUITE_P(Values, PrepareFormatSettingsTimeItems,
-                         testing::Values(TimeItems{std::nullopt, std::nullopt, std::nullopt, u"h:mm:ss AMPM"},
-                                         TimeItems{u"1", std::nullopt, std::nullopt, u"hh:mm:ss AMPM"},
-                                         TimeItems{std::nullopt, std::nullopt, u"1", u"AMPM h:mm:ss"},
-                                         TimeItems{u"0", u"1", u"1", u"h:mm:ss"},
-                                         TimeItems{u"1", u"1", u"0", u"hh:mm:ss"},
-                                         TimeItems{u"1", u"0", u"1", u"AMPM hh:mm:ss"},
-                                         TimeItems{u"2", u"10", u"0", u"hh:mm:ss"},
-                                         TimeItems{u"00", u"0", u"00", u"h:mm:ss AMPM"},
-                                         TimeItems{u"x", u"", u"1", u"AMPM h:mm:ss"},
-                                         TimeItems{u"1", u"yes", u"1 ", u"hh:mm:ss AMPM"},
-                                         TimeItems{u"0", u"1", u"0", u"h:mm:ss"},
-                                         TimeItems{u"1", u"1", u"1", u"hh:mm:ss"}));
+INSTANTIATE_TEST_SUITE_P(
+    Values, PrepareFormatSettingsTimeItems,
+    testing::Values(TimeItems{std::nullopt, std::nullopt, std::nullopt, u"h:mm:ss AMPM"},
+                    TimeItems{u"1", std::nullopt, std::nullopt, u"hh:mm:ss AMPM"},
+                    TimeItems{std::nullopt, std::nullopt, u"1", u"AMPM h:mm:ss"},
+                    TimeItems{u"0", u"1", u"1", u"h:mm:ss"}, TimeItems{u"1", u"1", u"0", u"hh:mm:ss"},
+                    TimeItems{u"1", u"0", u"1", u"AMPM hh:mm:ss"}, TimeItems{u"2", u"10", u"0", u"hh:mm:ss"},
+                    TimeItems{u"00", u"0", u"00", u"h:mm:ss AMPM"}, TimeItems{u"x", u"", u"1", u"AMPM h:mm:ss"},
+                    TimeItems{u"1", u"yes", u"1 ", u"hh:mm:ss AMPM"}, TimeItems{u"0", u"1", u"0", u"h:mm:ss"},
+                    TimeItems{u"1", u"1", u"1", u"hh:mm:ss"}));
 
 struct ShortDateItems {
   const char* Name;
@@ -299,8 +287,7 @@ TEST_P(PrepareFormatSettingsShortDate, IsPreparedForTheCalendar) {
 INSTANTIATE_TEST_SUITE_P(
     Locales, PrepareFormatSettingsShortDate,
     testing::Values(
-        ShortDateItems{"CalendarTypeMissingIsGregorian", u"gg yy-MM-dd", std::nullopt, LangRussian,
-                       u"gg yy/MM/dd"},
+        ShortDateItems{"CalendarTypeMissingIsGregorian", u"gg yy-MM-dd", std::nullopt, LangRussian, u"gg yy/MM/dd"},
         ShortDateItems{"CalendarTypeUnreadableIsGregorian", u"gg yy-MM-dd", u"3x", LangRussian, u"gg yy/MM/dd"},
         ShortDateItems{"JapaneseEra", u"gg yy-MM-dd", u"3", LangJapanese, u"ggg ee/MM/dd"},
         ShortDateItems{"DefaultPatternInEraCalendar", std::nullopt, u"4", LangChinese, u"m/d/ee"},
@@ -322,36 +309,33 @@ TEST_P(PrepareShortDateFormatCase, RewritesThePattern) {
   EXPECT_EQ(PrepareShortDateFormat(c.Pattern, c.CalendarType, c.Language, c.DateSeparator), c.Prepared);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EraCalendars, PrepareShortDateFormatCase,
-    testing::Values(PatternCase{u"gg yyyy/MM/dd", 3, LangJapanese, u'/', u"ggg eeee/MM/dd"},
-                    PatternCase{u"GG YYYY/mm/DD", 4, LangChinese, u'/', u"ggg eeee/mm/DD"},
-                    PatternCase{u"gG yY/M/d", 5, LangKorean, u'/', u"ggg ee/M/d"},
-                    PatternCase{u"y/M/d", 3, LangEnglish, u'/', u"e/M/d"},
-                    PatternCase{u"Y.M.d", 3, LangRussian, u'/', u"e.M.d"},
-                    PatternCase{u"yyy", 4, LangChinese, u'/', u"eee"},
-                    PatternCase{u"yyyyy", 4, LangChinese, u'/', u"eeeee"},
-                    PatternCase{u"g ggg", 5, LangKorean, u'/', u"g gggg"},
-                    PatternCase{u"'年'yy", 3, LangJapanese, u'/', u"'年'ee"}));
+INSTANTIATE_TEST_SUITE_P(EraCalendars, PrepareShortDateFormatCase,
+                         testing::Values(PatternCase{u"gg yyyy/MM/dd", 3, LangJapanese, u'/', u"ggg eeee/MM/dd"},
+                                         PatternCase{u"GG YYYY/mm/DD", 4, LangChinese, u'/', u"ggg eeee/mm/DD"},
+                                         PatternCase{u"gG yY/M/d", 5, LangKorean, u'/', u"ggg ee/M/d"},
+                                         PatternCase{u"y/M/d", 3, LangEnglish, u'/', u"e/M/d"},
+                                         PatternCase{u"Y.M.d", 3, LangRussian, u'/', u"e.M.d"},
+                                         PatternCase{u"yyy", 4, LangChinese, u'/', u"eee"},
+                                         PatternCase{u"yyyyy", 4, LangChinese, u'/', u"eeeee"},
+                                         PatternCase{u"g ggg", 5, LangKorean, u'/', u"g gggg"},
+                                         PatternCase{u"'年'yy", 3, LangJapanese, u'/', u"'年'ee"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    OtherCalendars, PrepareShortDateFormatCase,
-    testing::Values(PatternCase{u"gg yyyy/MM/dd", 1, LangJapanese, u'/', u" yyyy/MM/dd"},
-                    PatternCase{u"Gyyyy/M/d", 2, LangChinese, u'/', u"yyyy/M/d"},
-                    PatternCase{u"yyyy/MM/dd gG", 1, LangKorean, u'/', u"yyyy/MM/dd "},
-                    PatternCase{u"gg yyyy/MM/dd", 6, LangJapanese, u'/', u" yyyy/MM/dd"},
-                    PatternCase{u"gg yyyy/MM/dd", 1, LangRussian, u'/', u"gg yyyy/MM/dd"},
-                    PatternCase{u"gg yyyy/MM/dd", 2, LangEnglish, u'/', u"gg yyyy/MM/dd"}));
+INSTANTIATE_TEST_SUITE_P(OtherCalendars, PrepareShortDateFormatCase,
+                         testing::Values(PatternCase{u"gg yyyy/MM/dd", 1, LangJapanese, u'/', u" yyyy/MM/dd"},
+                                         PatternCase{u"Gyyyy/M/d", 2, LangChinese, u'/', u"yyyy/M/d"},
+                                         PatternCase{u"yyyy/MM/dd gG", 1, LangKorean, u'/', u"yyyy/MM/dd "},
+                                         PatternCase{u"gg yyyy/MM/dd", 6, LangJapanese, u'/', u" yyyy/MM/dd"},
+                                         PatternCase{u"gg yyyy/MM/dd", 1, LangRussian, u'/', u"gg yyyy/MM/dd"},
+                                         PatternCase{u"gg yyyy/MM/dd", 2, LangEnglish, u'/', u"gg yyyy/MM/dd"}));
 
-INSTANTIATE_TEST_SUITE_P(
-    DateSeparators, PrepareShortDateFormatCase,
-    testing::Values(PatternCase{u"dd.MM.yyyy", 1, LangRussian, u'.', u"dd/MM/yyyy"},
-                    PatternCase{u"yyyy-MM-dd", 1, LangRussian, u'-', u"yyyy/MM/dd"},
-                    PatternCase{u"yyyy-MM-dd", 1, LangRussian, u'.', u"yyyy-MM-dd"},
-                    PatternCase{u"d.M.yyyy'.'", 1, LangRussian, u'.', u"d/M/yyyy'/'"},
-                    PatternCase{u"gg yy.MM.dd", 3, LangJapanese, u'.', u"ggg ee/MM/dd"},
-                    PatternCase{u"yyyy. MM. dd.", 1, LangKorean, u'/', u"yyyy. MM. dd."},
-                    PatternCase{u"dd/MM/yyyy", 1, LangRussian, u'\0', u"dd/MM/yyyy"}));
+INSTANTIATE_TEST_SUITE_P(DateSeparators, PrepareShortDateFormatCase,
+                         testing::Values(PatternCase{u"dd.MM.yyyy", 1, LangRussian, u'.', u"dd/MM/yyyy"},
+                                         PatternCase{u"yyyy-MM-dd", 1, LangRussian, u'-', u"yyyy/MM/dd"},
+                                         PatternCase{u"yyyy-MM-dd", 1, LangRussian, u'.', u"yyyy-MM-dd"},
+                                         PatternCase{u"d.M.yyyy'.'", 1, LangRussian, u'.', u"d/M/yyyy'/'"},
+                                         PatternCase{u"gg yy.MM.dd", 3, LangJapanese, u'.', u"ggg ee/MM/dd"},
+                                         PatternCase{u"yyyy. MM. dd.", 1, LangKorean, u'/', u"yyyy. MM. dd."},
+                                         PatternCase{u"dd/MM/yyyy", 1, LangRussian, u'\0', u"dd/MM/yyyy"}));
 
 }  // namespace
 }  // namespace rtl

@@ -67,9 +67,9 @@ TEST(Resample, ShrinkingByAFractionWeighsEachSourcePixelByTheShareItCovers) {
 TEST(Resample, GrowingBlendsNeighboursAndKeepsTheEnds) {
   const TImage grown = Resample(Ramp(2, 1), 2, 1, 4, 1);  // 0 and 40
   ASSERT_EQ(grown.size(), 16u);
-  EXPECT_EQ(grown[0], 0);      // the edges keep the source's own values
+  EXPECT_EQ(grown[0], 0);  // the edges keep the source's own values
   EXPECT_EQ(grown[12], 40);
-  EXPECT_EQ(grown[4], 10);     // a quarter of the way
+  EXPECT_EQ(grown[4], 10);  // a quarter of the way
   EXPECT_EQ(grown[8], 30);
   for (std::size_t i = 3; i < grown.size(); i += 4) EXPECT_EQ(grown[i], 255);
 }

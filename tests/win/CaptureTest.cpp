@@ -40,7 +40,10 @@ COLORREF PatternColour(int x, int y, int depth) {
   }
   int r = h & 0xFF, g = (h >> 8) & 0xFF, b = (h >> 16) & 0xFF;
   if (depth == 16) {
-    auto five = [](int v) { v >>= 3; return (v << 3) | (v >> 2); };
+    auto five = [](int v) {
+      v >>= 3;
+      return (v << 3) | (v >> 2);
+    };
     r = five(r), g = five(g), b = five(b);
   }
   return RGB(r, g, b);
@@ -48,7 +51,7 @@ COLORREF PatternColour(int x, int y, int depth) {
 
 // A window over the whole screen showing the pattern: the known picture that a capture must give.
 class TPatternWindow {
-public:
+ public:
   TPatternWindow() {
     width_ = GetSystemMetrics(SM_CXSCREEN);
     height_ = GetSystemMetrics(SM_CYSCREEN);
@@ -89,7 +92,7 @@ public:
     return RGB(p >> 16, (p >> 8) & 0xFF, p & 0xFF);
   }
 
-private:
+ private:
   bool OnScreen() const {
     HDC dc = GetDC(nullptr);
     bool all = true;
@@ -100,13 +103,12 @@ private:
   }
 
   // A 5-6-5 display reads green back with its sixth bit; five bits per channel are what counts.
-  bool SameAtDepth(COLORREF a, COLORREF b) const {
-    return depth_ == 16 ? (a & 0xF8F8F8) == (b & 0xF8F8F8) : a == b;
-  }
+  bool SameAtDepth(COLORREF a, COLORREF b) const { return depth_ == 16 ? (a & 0xF8F8F8) == (b & 0xF8F8F8) : a == b; }
 
   static LRESULT CALLBACK Proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
     if (m == WM_NCCREATE)
-      SetWindowLongPtrW(w, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
+      SetWindowLongPtrW(w, GWLP_USERDATA,
+                        reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTW*>(lp)->lpCreateParams));
     auto* self = reinterpret_cast<TPatternWindow*>(GetWindowLongPtrW(w, GWLP_USERDATA));
     if (m == WM_PAINT && self) {
       PAINTSTRUCT ps;
@@ -140,7 +142,8 @@ COLORREF FilePixel(const std::string& f, int x, int y) {
   const std::size_t row = U32(f, 10) + stride * static_cast<std::size_t>(height - 1 - y);
   auto byte = [&](std::size_t at) { return static_cast<unsigned char>(f[at]); };
   switch (depth) {
-    case 32: case 24: {
+    case 32:
+    case 24: {
       const std::size_t at = row + static_cast<std::size_t>(x) * (depth / 8);
       return RGB(byte(at + 2), byte(at + 1), byte(at));
     }
@@ -197,8 +200,7 @@ void ExpectPicture(const std::string& f, const TPatternWindow& screen) {
   // The bytes between a row's last pixel and the end of its stride are zero.
   const std::size_t used = (static_cast<std::size_t>(w) * d + 7) / 8;
   for (int row = 0; row < h && used < stride; ++row)
-    for (std::size_t at = used; at < stride; ++at)
-      ASSERT_EQ(f[U32(f, 10) + row * stride + at], 0) << "row " << row;
+    for (std::size_t at = used; at < stride; ++at) ASSERT_EQ(f[U32(f, 10) + row * stride + at], 0) << "row " << row;
 }
 
 }  // namespace
@@ -254,7 +256,11 @@ TWindowDC NoScreenDC() {
 TEST(Capture, NoDeviceContextForTheScreenIsTheCanvasRefusal) {
   ASSERT_FALSE(NoScreenDC()) << "the system gave a device context for a window that is gone";
   const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  struct Case { const char* what; int width, height; bool keepsBitmap; } cases[] = {
+  struct Case {
+    const char* what;
+    int width, height;
+    bool keepsBitmap;
+  } cases[] = {
       {"the first capture", 0, 0, false},
       {"a capture bitmap of the screen's size", w, h, true},
       {"a capture bitmap of an earlier screen size", 100, 50, false},
@@ -272,7 +278,8 @@ TEST(Capture, NoDeviceContextForTheScreenIsTheCanvasRefusal) {
     const TBitmap* before = image.Picture.Bitmap();
     std::u16string name;
     try {
-      CaptureScreenToFile(image, [&](const std::u16string& n) { name = n; }, &NoScreenDC);
+      CaptureScreenToFile(
+          image, [&](const std::u16string& n) { name = n; }, &NoScreenDC);
       ADD_FAILURE() << "captured without the screen's device context";
     } catch (const rtl::EInvalidOperation& e) {
       EXPECT_EQ(e.Message(), u"Canvas does not allow drawing");
@@ -304,8 +311,7 @@ TEST(Capture, TakenNameGetsANumberAndNothingIsReplaced) {
   TImage image;
   const TCaptured c = CaptureInto(folder, image);
   bool numbered = false;
-  for (const auto& o : occupied)
-    numbered = numbered || c.name == capture::NumberedFileName(Narrow16(o), 2);
+  for (const auto& o : occupied) numbered = numbered || c.name == capture::NumberedFileName(Narrow16(o), 2);
   EXPECT_TRUE(numbered) << Utf8(c.name);
   EXPECT_EQ(c.bytes.substr(0, 2), "BM");
   for (const auto& o : occupied) EXPECT_EQ(ReadFileBytes(folder.File(o)), "keep me");

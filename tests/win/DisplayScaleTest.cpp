@@ -42,7 +42,7 @@ std::string Describe(const TBox& b) {
 
 // 32-bit pixels of a device context's area, rows top-down.
 class TPixels {
-public:
+ public:
   TPixels(HDC source, int x, int y, int width, int height) : width_(width), height_(height) {
     std::uint32_t* bits = nullptr;
     bitmap_ = TGdiObject<HBITMAP>(TopDownSection(width, height, bits));
@@ -77,7 +77,7 @@ public:
     return box;
   }
 
-private:
+ private:
   int width_, height_;
   TGdiObject<HBITMAP> bitmap_;
   const std::uint32_t* bits_ = nullptr;
@@ -105,11 +105,16 @@ struct TDesigned {
 
 // The main window and the About window as designed.
 const TDesigned MainControls[] = {
-    {"Image4", 260, 8, 38, 33, u"TRAY"},     {"Image1", 304, 8, 41, 33, u"ABOUT"},
-    {"Image3", -2, -1, 150, 65, u"BANNER"},  {"Label1", 8, 80, 134, 13, nullptr, -11},
-    {"Label4", 158, 72, 113, 23, nullptr, -19}, {"Image5", -73, 99, 458, 94, u"STRIP"},
-    {"Label3", 8, 120, 88, 13},              {"Label5", 133, 120, 44, 13},
-    {"Label6", 190, 115, 113, 23, nullptr, -19}, {"Edit1", 102, 117, 25, 21},
+    {"Image4", 260, 8, 38, 33, u"TRAY"},
+    {"Image1", 304, 8, 41, 33, u"ABOUT"},
+    {"Image3", -2, -1, 150, 65, u"BANNER"},
+    {"Label1", 8, 80, 134, 13, nullptr, -11},
+    {"Label4", 158, 72, 113, 23, nullptr, -19},
+    {"Image5", -73, 99, 458, 94, u"STRIP"},
+    {"Label3", 8, 120, 88, 13},
+    {"Label5", 133, 120, 44, 13},
+    {"Label6", 190, 115, 113, 23, nullptr, -19},
+    {"Edit1", 102, 117, 25, 21},
 };
 const TDesigned AboutControls[] = {
     {"Label1", 120, 16, 94, 16, nullptr, -13},   {"Label2", 152, 38, 28, 16, nullptr, -13},
@@ -247,7 +252,7 @@ void ChangeDpi(TForm& form, int dpi, int designWidth, int designHeight) {
 }
 
 class DisplayScale : public testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     if (!Application->Handle()) Application->Initialize();
   }

@@ -139,7 +139,8 @@ bool WriteJpeg(const TJpegFixture& f, TJpegWriter& w, JSAMPROW* rows, unsigned c
   jpeg_set_defaults(&w.Info);
   jpeg_set_quality(&w.Info, 100, TRUE);
   // No chroma subsampling: each 8x8 block of one colour then comes back almost exactly.
-  for (int i = 0; i < w.Info.num_components; ++i) w.Info.comp_info[i].h_samp_factor = w.Info.comp_info[i].v_samp_factor = 1;
+  for (int i = 0; i < w.Info.num_components; ++i)
+    w.Info.comp_info[i].h_samp_factor = w.Info.comp_info[i].v_samp_factor = 1;
   if (f.Progressive) jpeg_simple_progression(&w.Info);
   jpeg_start_compress(&w.Info, TRUE);
   while (w.Info.next_scanline < w.Info.image_height) jpeg_write_scanlines(&w.Info, &rows[w.Info.next_scanline], 1);
@@ -181,11 +182,15 @@ std::string EncodeJpeg(const TJpegFixture& f) {
 constexpr TRgba Background{10, 200, 30};
 
 class TSurface {
-public:
+ public:
   TSurface(int width, int height)
-      : width_(width), height_(height), bitmap_(Make(width, height, bits_)), dc_(CreateCompatibleDC(nullptr)),
+      : width_(width),
+        height_(height),
+        bitmap_(Make(width, height, bits_)),
+        dc_(CreateCompatibleDC(nullptr)),
         selection_(dc_.Get(), bitmap_.Get()) {
-    for (int i = 0; i < width * height; ++i) bits_[i] = 0xFF000000u | Background.R << 16 | Background.G << 8 | Background.B;
+    for (int i = 0; i < width * height; ++i)
+      bits_[i] = 0xFF000000u | Background.R << 16 | Background.G << 8 | Background.B;
   }
   HDC Dc() const { return dc_.Get(); }
   int Width() const { return width_; }
@@ -196,7 +201,7 @@ public:
     return TRgba{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)};
   }
 
-private:
+ private:
   static TGdiObject<HBITMAP> Make(int width, int height, std::uint32_t*& bits) {
     return TGdiObject<HBITMAP>(TopDownSection(width, height, bits));
   }
@@ -253,34 +258,48 @@ struct TPngCase {
 const std::vector<png_color> FourColours = {{255, 0, 0}, {0, 128, 255}, {250, 250, 250}, {7, 8, 9}};
 
 const TPngCase PngCases[] = {
-    {"Palette8", {3, 2, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2, 3, 2, 1}, FourColours}, false,
+    {"Palette8",
+     {3, 2, PNG_COLOR_TYPE_PALETTE, 8, {0, 1, 2, 3, 2, 1}, FourColours},
+     false,
      {{255, 0, 0}, {0, 128, 255}, {250, 250, 250}, {7, 8, 9}, {250, 250, 250}, {0, 128, 255}}},
     {"Palette4WithTransparency",
      {3, 2, PNG_COLOR_TYPE_PALETTE, 4, {0, 1, 2, 3, 0, 1}, FourColours, {255, 0, 128}},
      true,
      {{255, 0, 0, 255}, {0, 128, 255, 0}, {250, 250, 250, 128}, {7, 8, 9, 255}, {255, 0, 0, 255}, {0, 128, 255, 0}}},
-    {"Grey8", {3, 2, PNG_COLOR_TYPE_GRAY, 8, {0, 64, 255, 128, 1, 200}}, false,
+    {"Grey8",
+     {3, 2, PNG_COLOR_TYPE_GRAY, 8, {0, 64, 255, 128, 1, 200}},
+     false,
      {{0, 0, 0}, {64, 64, 64}, {255, 255, 255}, {128, 128, 128}, {1, 1, 1}, {200, 200, 200}}},
-    {"GreyAlpha8", {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {90, 0, 180, 255}}, true, {{90, 90, 90, 0}, {180, 180, 180, 255}}},
+    {"GreyAlpha8",
+     {2, 1, PNG_COLOR_TYPE_GRAY_ALPHA, 8, {90, 0, 180, 255}},
+     true,
+     {{90, 90, 90, 0}, {180, 180, 180, 255}}},
     {"Rgb8",
      {3, 2, PNG_COLOR_TYPE_RGB, 8, {255, 0, 0, 0, 255, 0, 0, 0, 255, 1, 2, 3, 100, 150, 200, 255, 255, 255}},
      false,
      {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {1, 2, 3}, {100, 150, 200}, {255, 255, 255}}},
     {"Rgba8",
-     {3, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8,
-      {255, 0, 0, 255, 0, 255, 0, 0, 200, 100, 50, 128, 1, 2, 3, 255, 40, 80, 160, 64, 9, 9, 9, 0}},
+     {3, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8, {255, 0, 0, 255, 0,  255, 0,   0,  200, 100, 50, 128,
+                                          1,   2, 3, 255, 40, 80,  160, 64, 9,   9,   9,  0}},
      true,
      {{255, 0, 0, 255}, {0, 255, 0, 0}, {200, 100, 50, 128}, {1, 2, 3, 255}, {40, 80, 160, 64}, {9, 9, 9, 0}}},
-    {"Rgba8AllOpaque", {2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {12, 34, 56, 255, 78, 90, 12, 255}}, false,
+    {"Rgba8AllOpaque",
+     {2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 8, {12, 34, 56, 255, 78, 90, 12, 255}},
+     false,
      {{12, 34, 56}, {78, 90, 12}}},
     // 16-bit samples a little above c*257 come out as c: scaled, not taken for linear light, and
     // read most significant byte first.
     {"Rgb16",
-     {2, 2, PNG_COLOR_TYPE_RGB, 16,
+     {2,
+      2,
+      PNG_COLOR_TYPE_RGB,
+      16,
       {0xFFFF, 0x0000, 0x8080 + 32, 0x1212 + 48, 0x4040, 0xC0C0 + 20, 0x0101, 0xFEFE, 0x7F7F, 0x0000, 0x0000, 0xFFFF}},
      false,
      {{255, 0, 128}, {18, 64, 192}, {1, 254, 127}, {0, 0, 255}}},
-    {"Rgba16", {2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0xFFFF, 0, 0, 0xFFFF, 0, 0xFFFF, 0, 0}}, true,
+    {"Rgba16",
+     {2, 1, PNG_COLOR_TYPE_RGB_ALPHA, 16, {0xFFFF, 0, 0, 0xFFFF, 0, 0xFFFF, 0, 0}},
+     true,
      {{255, 0, 0, 255}, {0, 255, 0, 0}}},
 };
 
@@ -334,11 +353,11 @@ INSTANTIATE_TEST_SUITE_P(Kinds, JpegDecoding, ::testing::ValuesIn(JpegCases),
 
 // ---- Drawing: natural size, clipped, transparent pixels show what is under them ----
 
-const TPngFixture Opaque4x3{4, 3, PNG_COLOR_TYPE_RGB, 8,
-                            {10, 20, 30, 40, 50, 60, 70, 80, 90, 100, 110, 120, 130, 140, 150, 160, 170, 180,
-                             190, 200, 210, 220, 230, 240, 250, 0, 5, 15, 25, 35, 45, 55, 65, 75, 85, 95}};
-const TPngFixture Holed3x2{3, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8,
-                           {255, 0, 0, 255, 0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 250, 250, 0, 255, 0, 0, 0, 0}};
+const TPngFixture Opaque4x3{4, 3, PNG_COLOR_TYPE_RGB, 8, {10,  20,  30,  40,  50,  60,  70,  80,  90,  100, 110, 120,
+                                                          130, 140, 150, 160, 170, 180, 190, 200, 210, 220, 230, 240,
+                                                          250, 0,   5,   15,  25,  35,  45,  55,  65,  75,  85,  95}};
+const TPngFixture Holed3x2{3, 2, PNG_COLOR_TYPE_RGB_ALPHA, 8, {255, 0, 0, 255, 0,   0,   0, 0,   0, 0, 255, 255,
+                                                               0,   0, 0, 0,   250, 250, 0, 255, 0, 0, 0,   0}};
 
 TRgba PixelOf(const TPngFixture& f, int x, int y) {
   const int channels = Channels(f.ColorType);
@@ -476,10 +495,8 @@ const TDamageCase DamageCases[] = {
 };
 
 class Damaged : public ::testing::TestWithParam<TDamageCase> {
-protected:
-  std::string Good() const {
-    return GetParam().Png ? EncodePng(Opaque4x3) : EncodeJpeg(JpegCases[0].Fixture);
-  }
+ protected:
+  std::string Good() const { return GetParam().Png ? EncodePng(Opaque4x3) : EncodeJpeg(JpegCases[0].Fixture); }
   std::unique_ptr<TGraphic> Make() const {
     if (GetParam().Png) return std::make_unique<TPngImage>();
     return std::make_unique<TJPEGImage>();
@@ -578,7 +595,7 @@ TEST(TooLarge, RaisesOutOfResourcesAndLeavesNothingAllocated) {
 
 // A copy of this test program with RCDATA resources added, loaded as a module of resources.
 class PictureResources : public ::testing::Test {
-protected:
+ protected:
   static void SetUpTestSuite() {
     folder_ = new TTempFolder;
     wchar_t self[MAX_PATH];

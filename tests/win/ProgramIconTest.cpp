@@ -121,8 +121,7 @@ TEST_P(ProgramIcon, FirstIconGroupIsMainicon) {
   TIconHandle largeIcon(large), smallIcon(small);
   ASSERT_NE(extracted, UINT_MAX) << "cannot read the program file, error " << GetLastError();
   ASSERT_TRUE(largeIcon && smallIcon) << "no icon 0 in the program file";
-  TIconHandle expected(
-      static_cast<HICON>(LoadImageW(nullptr, file.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE)));
+  TIconHandle expected(static_cast<HICON>(LoadImageW(nullptr, file.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE)));
   ASSERT_TRUE(expected) << "cannot load the icon file";
 
   const TIconPixels got = Read(c.Metric == SM_CXICON ? largeIcon.Get() : smallIcon.Get());
@@ -139,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ProgramIcon,
 
 // The program file's resources, read without running it.
 class TResourceModule {
-public:
+ public:
   explicit TResourceModule(const std::wstring& path)
       : module_(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
   TResourceModule(const TResourceModule&) = delete;
@@ -149,7 +148,7 @@ public:
   }
   HMODULE Get() const noexcept { return module_; }
 
-private:
+ private:
   HMODULE module_;
 };
 
@@ -179,8 +178,7 @@ TEST(MainWindowIcon, IsTheSmallCameraItsDescriptionNames) {
       LoadImageW(module.Get(), reinterpret_cast<const wchar_t*>(name.c_str()), IMAGE_ICON, size, size, 0)));
   ASSERT_TRUE(icon) << "the program file has no icon " << rtl::Utf16ToUtf8(name);
   const std::wstring file = resources + L"\\camera16.ico";
-  TIconHandle expected(
-      static_cast<HICON>(LoadImageW(nullptr, file.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE)));
+  TIconHandle expected(static_cast<HICON>(LoadImageW(nullptr, file.c_str(), IMAGE_ICON, size, size, LR_LOADFROMFILE)));
   ASSERT_TRUE(expected) << "cannot load the icon file";
   const TIconPixels got = Read(icon.Get());
   const TIconPixels want = Read(expected.Get());

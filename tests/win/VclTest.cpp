@@ -84,7 +84,10 @@ TEST(SysErrorMessage, SystemTextWithoutTrailingStopOrLineBreak) {
 }
 
 TEST(LowerCase, EveryLetterWithALowerCaseGetsIt) {
-  struct Case { const char16_t* text; const char16_t* lower; } cases[] = {
+  struct Case {
+    const char16_t* text;
+    const char16_t* lower;
+  } cases[] = {
       {u"SHOT", u"shot"},
       {u"ŁÓDŹ", u"łódź"},
       {u"ĀĘŇŠŽŸ", u"āęňšžÿ"},
@@ -108,7 +111,10 @@ TEST(LowerCase, EveryLetterWithALowerCaseGetsIt) {
 }
 
 TEST(LowerCase, GivesTheApplicationTitle) {
-  struct Case { const char16_t* path; const char16_t* title; } cases[] = {
+  struct Case {
+    const char16_t* path;
+    const char16_t* title;
+  } cases[] = {
       {u"C:\\ŁÓDŹ.EXE", u"Łódź"},
       {u"C:\\Tools\\SHOT.V2.EXE", u"Shot"},
       {u"Z:\\КАДРИЛОН.EXE", u"Кадрилон"},
@@ -146,10 +152,8 @@ TEST(FileStream, FailureNamesTheFullPathAndTheSystemsReason) {
   const std::u16string full = Narrow16(folder.File(L"missing\\a.jpeg"));
   for (auto attempt : {0, 1}) {
     try {
-      if (attempt == 0)
-        TFileStream(u"missing\\a.jpeg", TFileMode::Create);
-      else
-        TFileStream::CreateIfAbsent(u"missing\\a.jpeg");
+      if (attempt == 0) TFileStream(u"missing\\a.jpeg", TFileMode::Create);
+      else TFileStream::CreateIfAbsent(u"missing\\a.jpeg");
       FAIL() << "created a file in a folder that does not exist";
     } catch (const rtl::EFCreateError& e) {
       EXPECT_EQ(e.Message(), u"Cannot create file \"" + full + u"\". " + SysErrorMessage(ERROR_PATH_NOT_FOUND))
@@ -345,7 +349,7 @@ LRESULT CALLBACK PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWin
 // answer to HCBT_CREATEWND prevents the window), and those of a class of its own that shows what
 // last error the system leaves for such a refusal.
 class TRefusedWindows {
-public:
+ public:
   explicit TRefusedWindows(const wchar_t* className) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = PlainProc;
@@ -374,7 +378,7 @@ public:
     return text.empty() ? std::u16string(u"Out of system resources") : text;
   }
 
-private:
+ private:
   static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND && refused_) {
       const wchar_t* name = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs->lpszClass;
@@ -399,8 +403,8 @@ TEST(RefusedWindow, TellsItsOwnFailureNotAnOlderOne) {
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.lpszClassName = L"KdlTestParent";
   RegisterClassW(&wc);
-  HWND parent = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, wc.hInstance,
-                                nullptr);
+  HWND parent =
+      CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, wc.hInstance, nullptr);
   ASSERT_NE(parent, nullptr);
   struct Case {
     const char* what;

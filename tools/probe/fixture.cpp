@@ -24,11 +24,9 @@ int g_exitCode = 0;
 
 // Written under another name and renamed, so that a test polling for the file never reads half.
 void WriteWhole(const std::wstring& name, const std::wstring& text) {
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                              nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string bytes(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n,
-                      nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
   std::wstring temp = name + L".tmp";
   HANDLE f = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
   if (f == INVALID_HANDLE_VALUE) return;
@@ -49,11 +47,10 @@ void WriteF12File() {
 LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_CREATE:
-      g_edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"",
-                               WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 10, 10, 200, 24,
-                               hwnd, reinterpret_cast<HMENU>(kEditId), nullptr, nullptr);
-      CreateWindowExW(0, L"BUTTON", L"Сообщение", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 50, 120,
-                      30, hwnd, reinterpret_cast<HMENU>(kButtonId), nullptr, nullptr);
+      g_edit = CreateWindowExW(WS_EX_CLIENTEDGE, L"EDIT", L"", WS_CHILD | WS_VISIBLE | WS_TABSTOP | ES_AUTOHSCROLL, 10,
+                               10, 200, 24, hwnd, reinterpret_cast<HMENU>(kEditId), nullptr, nullptr);
+      CreateWindowExW(0, L"BUTTON", L"Сообщение", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 50, 120, 30, hwnd,
+                      reinterpret_cast<HMENU>(kButtonId), nullptr, nullptr);
       return 0;
     case WM_ERASEBKGND: {
       RECT r;
@@ -65,15 +62,12 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     }
     case WM_COMMAND:
       if (LOWORD(wp) == kButtonId && HIWORD(wp) == BN_CLICKED) {
-        int answer = MessageBoxW(hwnd, L"Текст сообщения\nвторая строка", L"Проба",
-                                 MB_OKCANCEL | MB_ICONINFORMATION);
+        int answer = MessageBoxW(hwnd, L"Текст сообщения\nвторая строка", L"Проба", MB_OKCANCEL | MB_ICONINFORMATION);
         g_exitCode = answer == IDOK ? 0 : 2;
         WriteWhole(L"answer.txt", std::to_wstring(answer));
       }
       return 0;
-    case WM_DESTROY:
-      PostQuitMessage(g_exitCode);
-      return 0;
+    case WM_DESTROY: PostQuitMessage(g_exitCode); return 0;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
@@ -95,8 +89,8 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR cmdLine, int show) {
   DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
   RECT r{0, 0, kClientWidth, kClientHeight};
   AdjustWindowRectEx(&r, style, FALSE, 0);
-  HWND hwnd = CreateWindowExW(0, wc.lpszClassName, kCaption, style, x, y, r.right - r.left,
-                              r.bottom - r.top, nullptr, nullptr, instance, nullptr);
+  HWND hwnd = CreateWindowExW(0, wc.lpszClassName, kCaption, style, x, y, r.right - r.left, r.bottom - r.top, nullptr,
+                              nullptr, instance, nullptr);
   ShowWindow(hwnd, show);
   UpdateWindow(hwnd);
   WNDCLASSEXW hidden{};
@@ -106,14 +100,12 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR cmdLine, int show) {
   hidden.lpszClassName = L"KdlProbeFixtureHidden";
   RegisterClassExW(&hidden);
   for (const wchar_t* caption : {kCaption, L"Проба: скрытое"})
-    CreateWindowExW(0, hidden.lpszClassName, caption, style, 0, 0, 100, 100, nullptr, nullptr,
-                    instance, nullptr);
+    CreateWindowExW(0, hidden.lpszClassName, caption, style, 0, 0, 100, 100, nullptr, nullptr, instance, nullptr);
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     // Looked at before dispatch, so that F12 works whichever control has the focus.
-    if (msg.message == WM_KEYDOWN && msg.wParam == VK_F12 &&
-        (msg.hwnd == hwnd || IsChild(hwnd, msg.hwnd))) {
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_F12 && (msg.hwnd == hwnd || IsChild(hwnd, msg.hwnd))) {
       WriteF12File();
       continue;
     }

@@ -89,11 +89,9 @@ void WriteText(HANDLE out, const std::wstring& text) {
     WriteConsoleW(out, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
     return;
   }
-  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                              nullptr, nullptr);
+  int n = WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
   std::string bytes(static_cast<size_t>(n), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n,
-                      nullptr, nullptr);
+  WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), bytes.data(), n, nullptr, nullptr);
   WriteFile(out, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
 }
 
@@ -124,8 +122,7 @@ std::wstring Hex(uint64_t v, int digits = 0) {
 std::wstring Handle(HWND h) { return Hex(reinterpret_cast<uintptr_t>(h)); }
 
 std::wstring Rect(int x, int y, int w, int h) {
-  return std::to_wstring(x) + L"," + std::to_wstring(y) + L"," + std::to_wstring(w) + L"," +
-         std::to_wstring(h);
+  return std::to_wstring(x) + L"," + std::to_wstring(y) + L"," + std::to_wstring(w) + L"," + std::to_wstring(h);
 }
 
 // ---- reading windows ----
@@ -151,13 +148,11 @@ std::wstring ClassName(HWND h) {
 // The text a control keeps in its own storage; empty when the window does not answer in time.
 std::wstring AskText(HWND h) {
   DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs,
-                           &length))
-    return {};
+  if (!SendMessageTimeoutW(h, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, kMessageTimeoutMs, &length)) return {};
   std::wstring buf(length + 1, L'\0');
   DWORD_PTR copied = 0;
-  if (!SendMessageTimeoutW(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()),
-                           SMTO_ABORTIFHUNG, kMessageTimeoutMs, &copied))
+  if (!SendMessageTimeoutW(h, WM_GETTEXT, buf.size(), reinterpret_cast<LPARAM>(buf.data()), SMTO_ABORTIFHUNG,
+                           kMessageTimeoutMs, &copied))
     return {};
   buf.resize(copied < length ? copied : length);
   return buf;
@@ -206,8 +201,8 @@ std::wstring WindowLine(HWND h) {
   return Handle(h) + L"\t" + std::to_wstring(pid) + L"\t" + Escape(ClassName(h)) + L"\t" +
          (IsWindowVisible(h) ? L"1" : L"0") + L"\t" + Escape(Caption(h)) + L"\t" +
          Rect(wr.left, wr.top, wr.right - wr.left, wr.bottom - wr.top) + L"\t" +
-         Rect(origin.x, origin.y, cr.right, cr.bottom) + L"\t" +
-         Handle(GetWindow(h, GW_OWNER)) + L"\t" + Hex(exstyle, 8) + L"\t" + Hex(style, 8);
+         Rect(origin.x, origin.y, cr.right, cr.bottom) + L"\t" + Handle(GetWindow(h, GW_OWNER)) + L"\t" +
+         Hex(exstyle, 8) + L"\t" + Hex(style, 8);
 }
 
 // A program may keep hidden windows with the same caption as its visible one (an application
@@ -276,11 +271,9 @@ std::wstring ChildLine(HWND top, HWND c) {
   GetWindowRect(c, &r);
   MapWindowPoints(nullptr, top, reinterpret_cast<POINT*>(&r), 2);
   auto style = static_cast<uint32_t>(GetWindowLongPtrW(c, GWL_STYLE));
-  return Handle(c) + L"\t" + Escape(cls) + L"\t" +
-         std::to_wstring(static_cast<int>(GetWindowLongPtrW(c, GWLP_ID))) + L"\t" +
-         (IsWindowVisible(c) ? L"1" : L"0") + L"\t" + Escape(text) + L"\t" +
-         Rect(r.left, r.top, r.right - r.left, r.bottom - r.top) + L"\t" + Handle(GetParent(c)) +
-         L"\t" + Hex(style, 8);
+  return Handle(c) + L"\t" + Escape(cls) + L"\t" + std::to_wstring(static_cast<int>(GetWindowLongPtrW(c, GWLP_ID))) +
+         L"\t" + (IsWindowVisible(c) ? L"1" : L"0") + L"\t" + Escape(text) + L"\t" +
+         Rect(r.left, r.top, r.right - r.left, r.bottom - r.top) + L"\t" + Handle(GetParent(c)) + L"\t" + Hex(style, 8);
 }
 
 // ---- command line ----
@@ -297,8 +290,8 @@ std::wstring Unescape(const wchar_t* s) {
       continue;
     }
     wchar_t next = s[i + 1];
-    if (next == L'u' && std::iswxdigit(s[i + 2]) && std::iswxdigit(s[i + 3]) &&
-        std::iswxdigit(s[i + 4]) && std::iswxdigit(s[i + 5])) {
+    if (next == L'u' && std::iswxdigit(s[i + 2]) && std::iswxdigit(s[i + 3]) && std::iswxdigit(s[i + 4]) &&
+        std::iswxdigit(s[i + 5])) {
       r += static_cast<wchar_t>(std::wcstoul(std::wstring(s + i + 2, 4).c_str(), nullptr, 16));
       i += 5;
       continue;
@@ -412,8 +405,7 @@ int CmdMsgboxPress(long long id) {
   }
   // WM_COMMAND rather than BM_CLICK: BM_CLICK goes through a fake mouse press, which a box that is
   // not the active window may ignore.
-  PostMessageW(box, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED),
-               reinterpret_cast<LPARAM>(button));
+  PostMessageW(box, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(id), BN_CLICKED), reinterpret_cast<LPARAM>(button));
   if (!Poll(5000, [&] { return !IsWindow(box) || !IsWindowVisible(box); })) {
     Error(L"the message box is still there");
     return 1;
@@ -505,8 +497,7 @@ int CmdFocus() {
   if (!fg) return 1;
   GUITHREADINFO info{};
   info.cbSize = sizeof info;
-  if (!GetGUIThreadInfo(GetWindowThreadProcessId(fg, nullptr), &info) || !info.hwndFocus)
-    return 1;
+  if (!GetGUIThreadInfo(GetWindowThreadProcessId(fg, nullptr), &info) || !info.hwndFocus) return 1;
   HWND top = GetAncestor(info.hwndFocus, GA_ROOT);
   if (info.hwndFocus == top) {
     Write(WindowLine(top));
@@ -592,8 +583,8 @@ int CmdTrayIconIs(HWND icon, const std::wstring& file, const std::wstring& name)
   const int w = r.right - r.left, h = r.bottom - r.top;
   const int cx = GetSystemMetrics(SM_CXSMICON), cy = GetSystemMetrics(SM_CYSMICON);
   HMODULE module = LoadLibraryExW(file.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
-  HICON expected = module ? static_cast<HICON>(LoadImageW(module, name.c_str(), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR))
-                          : nullptr;
+  HICON expected =
+      module ? static_cast<HICON>(LoadImageW(module, name.c_str(), IMAGE_ICON, cx, cy, LR_DEFAULTCOLOR)) : nullptr;
   if (!expected) {
     if (module) FreeLibrary(module);
     Error(L"no icon " + name + L" in " + file);
@@ -710,8 +701,7 @@ int CmdPost(long long window, long long message, long long wParam, long long lPa
 int CmdSend(long long window, long long message, long long wParam, long long lParam) {
   DWORD_PTR answer = 0;
   if (!SendMessageTimeoutW(reinterpret_cast<HWND>(static_cast<intptr_t>(window)), static_cast<UINT>(message),
-                           static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam), SMTO_ABORTIFHUNG, 5000,
-                           &answer)) {
+                           static_cast<WPARAM>(wParam), static_cast<LPARAM>(lParam), SMTO_ABORTIFHUNG, 5000, &answer)) {
     Error(L"no answer");
     return 1;
   }
@@ -778,8 +768,7 @@ int CmdShortcut(const std::wstring& file) {
   }
   TComPtr<IShellLinkW> link;
   TComPtr<IPersistFile> persist;
-  HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW,
-                                link.Out());
+  HRESULT hr = CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_IShellLinkW, link.Out());
   if (SUCCEEDED(hr)) hr = link->QueryInterface(IID_IPersistFile, persist.Out());
   if (SUCCEEDED(hr)) hr = persist->Load(file.c_str(), STGM_READ);
   if (FAILED(hr)) {
@@ -887,8 +876,7 @@ int wmain(int argc, wchar_t** rawArgv) {
   if (cmd == L"dpi" && argc == 2) return CmdDpi();
   if (cmd == L"syscolor" && argc == 3 && ParseInt(argv[2], n)) return CmdSysColor(n);
   if (cmd == L"foreground" && argc == 2) return CmdForeground();
-  if (cmd == L"wait-foreground" && argc == 4 && ParseInt(argv[3], n))
-    return CmdWaitForeground(argv[2], n);
+  if (cmd == L"wait-foreground" && argc == 4 && ParseInt(argv[3], n)) return CmdWaitForeground(argv[2], n);
   if (cmd == L"focus" && argc == 2) return CmdFocus();
   if (cmd == L"activate" && argc == 4 && ParseInt(argv[3], n)) return CmdActivate(argv[2], n);
   if (cmd == L"close" && argc == 3) return CmdClose(argv[2]);
