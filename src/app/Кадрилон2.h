@@ -6,7 +6,7 @@
 
 // The main window: the two capture commands, the About and tray buttons, and the capture routine.
 class TForm2 : public vcl::TForm {
- public:
+public:
   TForm2();
 
   vcl::TImage* Image2 = nullptr;  // the capture image: its picture keeps the capture bitmap
@@ -40,7 +40,7 @@ class TForm2 : public vcl::TForm {
   // The capture routine: the screen into a new file, then the main window back in front.
   void dd();
 
- private:
+private:
   void ImmediateCapture();
   void ShowFromTray();
   void CaptureTick(vcl::TTimer& timer);

@@ -6,7 +6,7 @@
 // The settings window: asks for the monitor's height and width. Made hidden at start; nothing
 // shows it.
 class TForm5 : public vcl::TForm {
- public:
+public:
   TForm5() : TForm(u"TFORM5") {}
 };
 

@@ -7,7 +7,7 @@
 // The About window: name and version, the usage hints, the maker's logo and the customer's name,
 // the last two being links.
 class TForm6 : public vcl::TForm {
- public:
+public:
   TForm6();
 
   vcl::TLabel* Label1 = nullptr;
@@ -26,7 +26,7 @@ class TForm6 : public vcl::TForm {
   void Image1Click(vcl::TObject* Sender);
   void Label4Click(vcl::TObject* Sender);
 
- protected:
+protected:
   void Loaded() override;
 };
 

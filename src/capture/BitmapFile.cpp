@@ -36,7 +36,8 @@ TBitmapFileLayout BitmapFileLayout(std::int64_t width, std::int64_t height, int 
     case 8:
     case 16:
     case 24:
-    case 32: break;
+    case 32:
+      break;
     default:
       throw rtl::EInvalidGraphic(
           rtl::Format(u"Глубина цвета %s бит на точку не поддерживается", {rtl::IntToStr(bitCount)}));

@@ -18,8 +18,10 @@ bool RefusedInFileName(char16_t c) {
     case u'\\':
     case u'|':
     case u'?':
-    case u'*': return true;
-    default: return c < 32;
+    case u'*':
+      return true;
+    default:
+      return c < 32;
   }
 }
 

@@ -103,8 +103,12 @@ std::u16string FormatDateTime(std::u16string_view pattern, const TMoment& m, con
         else if (count == 3) out += fs.ShortMonthNames[m.Month - 1];
         else out += fs.LongMonthNames[m.Month - 1];
         break;
-      case u'n': out += Number(m.Minute, count); break;
-      case u'y': out += Year(m.Year, count); break;
+      case u'n':
+        out += Number(m.Minute, count);
+        break;
+      case u'y':
+        out += Year(m.Year, count);
+        break;
       case u'e':
       case u'g': {
         const char16_t letter = static_cast<char16_t>(AsciiLower(c));
@@ -120,7 +124,9 @@ std::u16string FormatDateTime(std::u16string_view pattern, const TMoment& m, con
         hour = true;
         break;
       }
-      case u's': out += Number(m.Second, count); break;
+      case u's':
+        out += Number(m.Second, count);
+        break;
       default:
         // Taken one at a time, so that "ampm" is still found right after a run such as "aa".
         count = 1;

@@ -14,7 +14,7 @@ bool IsNameChar(char16_t c) { return IsNameStart(c) || (c >= u'0' && c <= u'9');
 constexpr int MaxNesting = 100;
 
 class TParser {
- public:
+public:
   TParser(std::u16string_view text, std::u16string_view source) : text_(text), source_(source) {}
 
   TDescription Document() {
@@ -25,7 +25,7 @@ class TParser {
     return root;
   }
 
- private:
+private:
   [[noreturn]] void Fail(std::u16string_view what) const {
     throw EParserError(Format(u"Ошибка в описании окна %s, строка %s: %s", {source_, IntToStr(line_), what}));
   }

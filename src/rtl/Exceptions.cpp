@@ -14,12 +14,12 @@ namespace {
 
 // A C++ exception that is none of ours, under its own type's name.
 class EForeign : public Exception {
- public:
+public:
   EForeign(std::string className, std::u16string message)
       : Exception(std::move(message)), className_(std::move(className)) {}
   const char* ClassName() const noexcept override { return className_.c_str(); }
 
- private:
+private:
   std::string className_;
 };
 

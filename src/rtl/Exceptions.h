@@ -10,7 +10,7 @@ namespace rtl {
 // Root of every error the program raises. The message is what the error box shows; an error may
 // wrap the one that caused it, and the box then shows the innermost non-empty message.
 class Exception : public std::exception {
- public:
+public:
   explicit Exception(std::u16string message, std::shared_ptr<const Exception> inner = nullptr);
 
   const std::u16string& Message() const noexcept { return message_; }
@@ -19,7 +19,7 @@ class Exception : public std::exception {
   virtual const char* ClassName() const noexcept { return "Exception"; }
   const char* what() const noexcept override;
 
- private:
+private:
   std::u16string message_;
   std::shared_ptr<const Exception> inner_;
   std::string what_;
@@ -27,7 +27,7 @@ class Exception : public std::exception {
 
 #define KDL_EXCEPTION_CLASS(Name, Base)                               \
   class Name : public Base {                                          \
-   public:                                                            \
+  public:                                                             \
     using Base::Base;                                                 \
     const char* ClassName() const noexcept override { return #Name; } \
   };

@@ -46,7 +46,7 @@ using TEraWriter = std::function<std::optional<std::u16string>(const TMoment&, c
 
 // What the format settings are prepared from: the thread's locale on Windows, a table in tests.
 class TLocaleQuery {
- public:
+public:
   virtual ~TLocaleQuery() = default;
   // The item's text as GetLocaleInfoW gives it into a buffer of `capacity` units (terminator
   // included); nullopt when the query fails, also when the text does not fit.

@@ -4,13 +4,16 @@ namespace rtl {
 
 bool TClickRecognizer::Feed(TNotifyMouse event) noexcept {
   switch (event) {
-    case TNotifyMouse::LeftDown: armed_ = true; return false;
+    case TNotifyMouse::LeftDown:
+      armed_ = true;
+      return false;
     case TNotifyMouse::LeftUp: {
       const bool click = armed_;
       armed_ = false;
       return click;
     }
-    default: return false;
+    default:
+      return false;
   }
 }
 

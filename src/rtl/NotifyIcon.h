@@ -24,13 +24,13 @@ enum class TNotifyMouse {
 // clicks, the other buttons and movement neither raise a click nor cancel an armed one, so the
 // shell's press, release, double click, release of a double click is one click.
 class TClickRecognizer {
- public:
+public:
   // True when `event` completes a click.
   bool Feed(TNotifyMouse event) noexcept;
   // Forgets a press: for an icon that is shown anew, on which nothing can have been pressed yet.
   void Reset() noexcept { armed_ = false; }
 
- private:
+private:
   bool armed_ = false;
 };
 

@@ -8,7 +8,7 @@ namespace rtl {
 // A byte sink. Write hands over up to `count` bytes and returns how many were taken; a failed
 // request returns 0. It never throws for a short write: WriteBuffer decides what that means.
 class TStream {
- public:
+public:
   virtual ~TStream() = default;
   virtual std::size_t Write(const void* buffer, std::size_t count) = 0;
 };

@@ -17,7 +17,7 @@ enum class TFileMode {
 
 // A file opened for writing, not shared with anyone while it is open.
 class TFileStream : public rtl::TStream {
- public:
+public:
   // Raises EFCreateError "Cannot create file "<full path>". <system text>" when the file cannot be
   // created (with CreateNew, also when it exists).
   TFileStream(std::u16string fileName, TFileMode mode);
@@ -29,7 +29,7 @@ class TFileStream : public rtl::TStream {
   // Closes the file and deletes it: for a write that could not be completed.
   void Discard() noexcept;
 
- private:
+private:
   struct TOpened {};
   TFileStream(std::u16string fileName, TFileHandle handle, TOpened);
 

@@ -13,7 +13,7 @@
 namespace vcl {
 
 class TObject {
- public:
+public:
   virtual ~TObject() = default;
 };
 
@@ -54,7 +54,7 @@ struct TFont {
   // The font at `dpi`; made on first use, and again when the dpi changes.
   HFONT Handle(int dpi);
 
- private:
+private:
   TGdiObject<HFONT> handle_;
   int handleDpi_ = 0;
 };
@@ -95,7 +95,7 @@ class TDescriptionLoader;
 
 // A control or component of a window, made from its description.
 class TComponent : public TObject {
- public:
+public:
   std::u16string Name;
   TForm* Owner = nullptr;
   // Takes one property of the description; false for a property this class does not know.
@@ -105,7 +105,7 @@ class TComponent : public TObject {
 };
 
 class TControl : public TComponent {
- public:
+public:
   int Left = 0, Top = 0, Width = 0, Height = 0;
   bool Visible = true;
   TCursor Cursor = TCursor::crDefault;
@@ -125,11 +125,11 @@ class TControl : public TComponent {
   virtual void CreateHandle(HWND) {}
   virtual HWND Handle() const { return nullptr; }
 
- protected:
+protected:
   // What the layout set, so that a later change by the program can be told from it.
   void KeepLaidOut() { laidOut_ = BoundsRect(); }
 
- private:
+private:
   TRect design_;
   TRect laidOut_;
   bool ownPosition_ = false;

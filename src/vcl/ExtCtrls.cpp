@@ -114,17 +114,28 @@ namespace {
 std::optional<rtl::TNotifyMouse> NotifyMouse(UINT message) {
   using enum rtl::TNotifyMouse;
   switch (message) {
-    case WM_MOUSEMOVE: return Move;
-    case WM_LBUTTONDOWN: return LeftDown;
-    case WM_LBUTTONUP: return LeftUp;
-    case WM_LBUTTONDBLCLK: return LeftDouble;
-    case WM_RBUTTONDOWN: return RightDown;
-    case WM_RBUTTONUP: return RightUp;
-    case WM_RBUTTONDBLCLK: return RightDouble;
-    case WM_MBUTTONDOWN: return MiddleDown;
-    case WM_MBUTTONUP: return MiddleUp;
-    case WM_MBUTTONDBLCLK: return MiddleDouble;
-    default: return std::nullopt;
+    case WM_MOUSEMOVE:
+      return Move;
+    case WM_LBUTTONDOWN:
+      return LeftDown;
+    case WM_LBUTTONUP:
+      return LeftUp;
+    case WM_LBUTTONDBLCLK:
+      return LeftDouble;
+    case WM_RBUTTONDOWN:
+      return RightDown;
+    case WM_RBUTTONUP:
+      return RightUp;
+    case WM_RBUTTONDBLCLK:
+      return RightDouble;
+    case WM_MBUTTONDOWN:
+      return MiddleDown;
+    case WM_MBUTTONUP:
+      return MiddleUp;
+    case WM_MBUTTONDBLCLK:
+      return MiddleDouble;
+    default:
+      return std::nullopt;
   }
 }
 

@@ -13,7 +13,7 @@ namespace vcl {
 
 // A picture drawn at its own size from the control's top-left corner, clipped to the control.
 class TImage : public TControl {
- public:
+public:
   TPicture Picture;
 
   // The canvas of the picture's bitmap; a picture without one first gets a bitmap of the
@@ -26,7 +26,7 @@ class TImage : public TControl {
   void ScaleTo(int dpi) override;
   void Paint(HDC dc) override;
 
- private:
+private:
   std::u16string pictureName_;
   int pictureDpi_ = 96;
 };
@@ -35,7 +35,7 @@ class TImage : public TControl {
 // is not 0 and it has a handler. Changing Enabled or Interval to a new value starts the count anew.
 // Any interval is waited out whole, also one longer than the system's timer takes.
 class TTimer : public TComponent {
- public:
+public:
   TTimer();
   ~TTimer() override;
   TNotifyEvent OnTimer;
@@ -58,7 +58,7 @@ class TTimer : public TComponent {
   // The system's timer has run out once: OnTimer once the whole interval has.
   void Tick();
 
- private:
+private:
   void Update();
   bool enabled_ = true;
   unsigned interval_ = 1000;
@@ -73,7 +73,7 @@ class TTimer : public TComponent {
 // shell reports the mouse on the icon to a hidden window of the component's own: a top-level one,
 // since only those hear the shell's "TaskbarCreated" announcement and the end of the session.
 class TTrayIcon : public TComponent {
- public:
+public:
   TTrayIcon();
   TTrayIcon(const TTrayIcon&) = delete;
   TTrayIcon& operator=(const TTrayIcon&) = delete;
@@ -108,7 +108,7 @@ class TTrayIcon : public TComponent {
                    TDescriptionLoader& loader) override;
   void Loaded() override;
 
- private:
+private:
   void Add();
   bool Notify(DWORD message);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);

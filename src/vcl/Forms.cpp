@@ -346,8 +346,11 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       InvalidateRect(handle_, nullptr, FALSE);
       return 0;
     }
-    case WM_PAINT: PaintWindow(); return 0;
-    case WM_ERASEBKGND: return 1;
+    case WM_PAINT:
+      PaintWindow();
+      return 0;
+    case WM_ERASEBKGND:
+      return 1;
     case WM_CLOSE:
       if (Application->MainForm == this) Application->Terminate();
       else Hide();
@@ -413,7 +416,8 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
           return reinterpret_cast<LRESULT>(editBrush_.Get());
         }
       break;
-    default: break;
+    default:
+      break;
   }
   return DefWindowProcW(handle_, message, wParam, lParam);
 }

@@ -17,7 +17,7 @@ namespace vcl {
 
 // The primary monitor, in physical pixels.
 class TScreen {
- public:
+public:
   int Width() const;
   int Height() const;
   // The system's dpi: window descriptions are laid out for 96.
@@ -30,7 +30,7 @@ class TForm;
 
 // Turns the values of a window description into what the properties take.
 class TDescriptionLoader {
- public:
+public:
   TDescriptionLoader(TForm& form, std::u16string source) : form_(form), source_(std::move(source)) {}
   int Integer(const rtl::TDescriptionValue& v);
   std::u16string Text(const rtl::TDescriptionValue& v);
@@ -41,7 +41,7 @@ class TDescriptionLoader {
   TKeyEvent KeyEvent(const rtl::TDescriptionValue& v);
   [[noreturn]] void Fail(int line, const std::u16string& what) const;
 
- private:
+private:
   const rtl::TDescriptionValue& Expect(const rtl::TDescriptionValue& v, rtl::TDescriptionValue::TKind kind,
                                        const char16_t* what);
   TForm& form_;
@@ -50,7 +50,7 @@ class TDescriptionLoader {
 
 // A top-level window built from its description, an embedded resource named after its class.
 class TForm : public TComponent {
- public:
+public:
   explicit TForm(std::u16string descriptionResource);
   ~TForm() override;
 
@@ -81,7 +81,7 @@ class TForm : public TComponent {
 
   const std::vector<std::unique_ptr<TComponent>>& Components() const { return components_; }
 
- protected:
+protected:
   // Named in the description: the class's handlers and its fields for components.
   void Handler(const std::u16string& name, TNotifyEvent handler);
   void Handler(const std::u16string& name, TKeyEvent handler);
@@ -93,7 +93,7 @@ class TForm : public TComponent {
     };
   }
 
- private:
+private:
   friend class TDescriptionLoader;
   friend class TApplication;
   template <typename T>
@@ -128,7 +128,7 @@ class TForm : public TComponent {
 };
 
 class TApplication {
- public:
+public:
   TApplication();
   ~TApplication();
 
@@ -155,7 +155,7 @@ class TApplication {
   bool StartTimer(UINT_PTR id, unsigned interval, class TTimer* timer);
   void StopTimer(UINT_PTR id);
 
- private:
+private:
   void AddForm(std::unique_ptr<TForm> form);
   static LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   HWND handle_ = nullptr;

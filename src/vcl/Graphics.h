@@ -23,7 +23,7 @@ inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left,
 
 // Drawing on a device context that someone else owns.
 class TCanvas {
- public:
+public:
   explicit TCanvas(HDC handle = nullptr) : handle_(handle) {}
   TCanvas(const TCanvas&) = delete;
   TCanvas& operator=(const TCanvas&) = delete;
@@ -36,7 +36,7 @@ class TCanvas {
   // Returns false when the system refuses the transfer.
   bool CopyRect(const TRect& dest, const TCanvas& canvas, const TRect& source);
 
- private:
+private:
   friend class TBitmap;
   HDC handle_;
 };
@@ -46,7 +46,7 @@ class TCanvas {
 // table at 8 bits and less), so that saving writes them as they are: no second copy of the screen
 // is ever made, and a screen copy into it costs what one into a device-dependent bitmap does.
 class TBitmap {
- public:
+public:
   // Made compatible with the screen: the display's depth at this moment. Raises EOutOfResources
   // (the system's text, or "Out of system resources") when the system cannot make it, also when it
   // gives no device context for the screen. A width or height of 0 gives an empty bitmap that has
@@ -71,7 +71,7 @@ class TBitmap {
   // and at most four write requests. An empty bitmap writes nothing.
   void SaveToStream(rtl::TStream& stream) const;
 
- private:
+private:
   void Make(HDC screen);
   int width_;
   int height_;
@@ -89,7 +89,7 @@ class TGraphic;
 // What an image shows: a picture decoded from a description (PNG, JPEG), or, for the capture
 // image, the capture bitmap.
 class TPicture {
- public:
+public:
   TPicture();
   ~TPicture();
   bool Empty() const noexcept { return !bitmap_ && !graphic_; }
@@ -103,7 +103,7 @@ class TPicture {
   // Creates the file, or empties one of that name, and writes the picture into it.
   void SaveToFile(const std::u16string& fileName) const;
 
- private:
+private:
   std::unique_ptr<TBitmap> bitmap_;
   std::unique_ptr<TGraphic> graphic_;
 };

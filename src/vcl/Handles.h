@@ -12,7 +12,7 @@ namespace vcl {
 // A device context from GetDC, given back with ReleaseDC to the window it came from. Only for
 // device contexts from GetDC.
 class TWindowDC {
- public:
+public:
   explicit TWindowDC(HWND window) : window_(window), dc_(GetDC(window)) {}
   TWindowDC(const TWindowDC&) = delete;
   TWindowDC& operator=(const TWindowDC&) = delete;
@@ -22,14 +22,14 @@ class TWindowDC {
   HDC Get() const noexcept { return dc_; }
   explicit operator bool() const noexcept { return dc_ != nullptr; }
 
- private:
+private:
   HWND window_;
   HDC dc_;
 };
 
 // A device context from CreateCompatibleDC or CreateDC, deleted with DeleteDC.
 class TMemoryDC {
- public:
+public:
   TMemoryDC() = default;
   explicit TMemoryDC(HDC dc) : dc_(dc) {}
   TMemoryDC(TMemoryDC&& other) noexcept : dc_(std::exchange(other.dc_, nullptr)) {}
@@ -47,7 +47,7 @@ class TMemoryDC {
     if (dc_) DeleteDC(std::exchange(dc_, nullptr));
   }
 
- private:
+private:
   HDC dc_ = nullptr;
 };
 
@@ -55,7 +55,7 @@ class TMemoryDC {
 // device context by then: keep the TSelection that selected it declared after it.
 template <typename T>
 class TGdiObject {
- public:
+public:
   TGdiObject() = default;
   explicit TGdiObject(T object) : object_(object) {}
   TGdiObject(TGdiObject&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
@@ -73,13 +73,13 @@ class TGdiObject {
     if (object_) DeleteObject(std::exchange(object_, nullptr));
   }
 
- private:
+private:
   T object_ = nullptr;
 };
 
 // Selects an object into a device context and puts the previous one back on release.
 class TSelection {
- public:
+public:
   TSelection(HDC dc, HGDIOBJ object) : dc_(dc), previous_(SelectObject(dc, object)) {}
   TSelection(TSelection&& other) noexcept
       : dc_(std::exchange(other.dc_, nullptr)), previous_(std::exchange(other.previous_, nullptr)) {}
@@ -93,14 +93,14 @@ class TSelection {
     previous_ = nullptr;
   }
 
- private:
+private:
   HDC dc_;
   HGDIOBJ previous_;
 };
 
 // An icon from CreateIcon or an unshared LoadImage, destroyed with DestroyIcon.
 class TIconHandle {
- public:
+public:
   TIconHandle() = default;
   explicit TIconHandle(HICON icon) : icon_(icon) {}
   TIconHandle(TIconHandle&& other) noexcept : icon_(std::exchange(other.icon_, nullptr)) {}
@@ -118,13 +118,13 @@ class TIconHandle {
     if (icon_) DestroyIcon(std::exchange(icon_, nullptr));
   }
 
- private:
+private:
   HICON icon_ = nullptr;
 };
 
 // A kernel handle that uses INVALID_HANDLE_VALUE for "none" (files), closed with CloseHandle.
 class TFileHandle {
- public:
+public:
   TFileHandle() = default;
   explicit TFileHandle(HANDLE handle) : handle_(handle) {}
   TFileHandle(TFileHandle&& other) noexcept : handle_(std::exchange(other.handle_, INVALID_HANDLE_VALUE)) {}
@@ -142,7 +142,7 @@ class TFileHandle {
     if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(std::exchange(handle_, INVALID_HANDLE_VALUE));
   }
 
- private:
+private:
   HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 

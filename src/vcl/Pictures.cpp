@@ -58,7 +58,7 @@ bool Premultiply(std::uint8_t* pixel, std::size_t count) {
 
 // Frees what png_image_begin_read allocated, also when png_image_finish_read is never reached.
 class TPngReader {
- public:
+public:
   TPngReader() {
     std::memset(&image_, 0, sizeof image_);
     image_.version = PNG_IMAGE_VERSION;
@@ -68,7 +68,7 @@ class TPngReader {
   ~TPngReader() { png_image_free(&image_); }
   png_image& Image() noexcept { return image_; }
 
- private:
+private:
   png_image image_;
 };
 
@@ -98,8 +98,11 @@ void JpegEmitMessage(j_common_ptr info, int level) {
     case JWRN_HUFF_BAD_CODE:
     case JWRN_ARITH_BAD_CODE:
     case JWRN_MUST_RESYNC:
-    case JWRN_BOGUS_PROGRESSION: info->err->error_exit(info); break;
-    default: ++info->err->num_warnings;
+    case JWRN_BOGUS_PROGRESSION:
+      info->err->error_exit(info);
+      break;
+    default:
+      ++info->err->num_warnings;
   }
 }
 
@@ -127,7 +130,7 @@ bool JpegReadRows(TJpegDecoder& decoder, std::uint8_t* bits, std::size_t stride)
 
 // Frees everything libjpeg allocated, wherever decoding stopped; harmless before creation.
 class TJpegReader {
- public:
+public:
   TJpegReader() {
     std::memset(&decoder_, 0, sizeof decoder_);
     decoder_.Info.err = jpeg_std_error(&decoder_.Errors);
@@ -140,7 +143,7 @@ class TJpegReader {
   ~TJpegReader() { jpeg_destroy_decompress(&decoder_.Info); }
   TJpegDecoder& Decoder() noexcept { return decoder_; }
 
- private:
+private:
   TJpegDecoder decoder_;
 };
 
@@ -186,7 +189,7 @@ void TGraphic::Adopt(TPixels& pixels, bool transparent) {
 namespace {
 // A picture made from another one's pixels rather than decoded.
 class TResampledImage : public TGraphic {
- protected:
+protected:
   std::u16string Decode(const std::uint8_t*, std::size_t, std::unique_ptr<TPixels>&) override {
     return u"not an encoded picture";
   }

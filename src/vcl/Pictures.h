@@ -15,7 +15,7 @@ namespace vcl {
 // A picture decoded once, when it is loaded, into 32-bit top-down BGRA pixels, and drawn at its own
 // size as often as its window is painted.
 class TGraphic {
- public:
+public:
   TGraphic(const TGraphic&) = delete;
   TGraphic& operator=(const TGraphic&) = delete;
   virtual ~TGraphic() = default;
@@ -41,18 +41,18 @@ class TGraphic {
   // cannot hold the pixels.
   std::unique_ptr<TGraphic> Resampled(int width, int height) const;
 
- protected:
+protected:
   TGraphic() = default;
 
   // Where a decoder puts its pixels: a DIB section of the picture's size, rows top-down, 4 bytes
   // per pixel in the order B, G, R, A, unpremultiplied.
   class TPixels {
-   public:
+  public:
     // Raises EOutOfResources when the system cannot make the bitmap.
     TPixels(int width, int height);
     std::uint8_t* Bits() const noexcept { return bits_; }
 
-   private:
+  private:
     friend class TGraphic;
     int width_;
     int height_;
@@ -64,7 +64,7 @@ class TGraphic {
   // refusing the data.
   virtual std::u16string Decode(const std::uint8_t* data, std::size_t size, std::unique_ptr<TPixels>& pixels) = 0;
 
- private:
+private:
   void Adopt(TPixels& pixels, bool transparent);
 
   int width_ = 0;
@@ -76,13 +76,13 @@ class TGraphic {
 
 // Any PNG: palette, grey, RGB, with or without alpha, 1 to 16 bits per sample.
 class TPngImage : public TGraphic {
- protected:
+protected:
   std::u16string Decode(const std::uint8_t* data, std::size_t size, std::unique_ptr<TPixels>& pixels) override;
 };
 
 // A JPEG in YCbCr, RGB or grey, baseline or progressive.
 class TJPEGImage : public TGraphic {
- protected:
+protected:
   std::u16string Decode(const std::uint8_t* data, std::size_t size, std::unique_ptr<TPixels>& pixels) override;
 };
 

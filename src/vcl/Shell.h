@@ -31,14 +31,14 @@ void ShellOpen(HWND owner, const std::u16string& address);
 // CoUninitialize only when it succeeded (S_OK, or S_FALSE for a thread already in that apartment),
 // since each successful call needs its own and a refused one must have none.
 class TComApartment {
- public:
+public:
   explicit TComApartment(DWORD model);
   TComApartment(const TComApartment&) = delete;
   TComApartment& operator=(const TComApartment&) = delete;
   ~TComApartment();
   HRESULT Result() const noexcept { return result_; }
 
- private:
+private:
   HRESULT result_;
 };
 

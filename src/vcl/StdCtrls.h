@@ -6,7 +6,7 @@ namespace vcl {
 
 // A line of text drawn by its form on the form's colour, sized to its text.
 class TLabel : public TControl {
- public:
+public:
   TFont Font;
   bool ParentFont = true;
 
@@ -19,14 +19,14 @@ class TLabel : public TControl {
   void ScaleTo(int dpi) override;
   void Paint(HDC dc) override;
 
- private:
+private:
   void AutoSize();
   std::u16string caption_;
 };
 
 // Controls that are windows of their own: they take the keyboard focus and draw themselves.
 class TWinControl : public TControl {
- public:
+public:
   ~TWinControl() override;
   TFont Font;
   bool ParentFont = true;
@@ -39,14 +39,14 @@ class TWinControl : public TControl {
                    TDescriptionLoader& loader) override;
   void ScaleTo(int dpi) override;
 
- protected:
+protected:
   void CreateChild(HWND parent, const wchar_t* className, DWORD style, DWORD exStyle, const std::u16string& text);
   HWND handle_ = nullptr;
 };
 
 // A single-line edit box. Its key handler sees every key press while it has the focus.
 class TEdit : public TWinControl {
- public:
+public:
   TKeyEvent OnKeyDown;
 
   std::u16string Text() const;
@@ -56,14 +56,14 @@ class TEdit : public TWinControl {
                    TDescriptionLoader& loader) override;
   void CreateHandle(HWND parent) override;
 
- private:
+private:
   static LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   std::u16string text_;
   WNDPROC defaultProc_ = nullptr;
 };
 
 class TButton : public TWinControl {
- public:
+public:
   std::u16string Caption;
   bool SetProperty(const std::u16string& name, const rtl::TDescriptionValue& value,
                    TDescriptionLoader& loader) override;

@@ -29,13 +29,13 @@ inline std::u16string U(const wchar_t* s) { return reinterpret_cast<const char16
 
 // The locale of the calling thread, read with GetLocaleInfoW.
 class TThreadLocale : public rtl::TLocaleQuery {
- public:
+public:
   explicit TThreadLocale(LCID locale = GetThreadLocale()) : locale_(locale) {}
   std::optional<std::u16string> Item(rtl::TLocaleItem item, int capacity) const override;
   int PrimaryLanguage() const override;
   rtl::TEraWriter EraWriter() const override;
 
- private:
+private:
   LCID locale_;
 };
 

@@ -62,7 +62,7 @@ struct TFolder {
 };
 
 class TProgram {
- public:
+public:
   TProgram(const std::wstring& exe, const std::wstring& folder, WORD showCommand = SW_SHOWNORMAL) {
     STARTUPINFOW si{};
     si.cb = sizeof si;
@@ -118,7 +118,7 @@ class TProgram {
     return code;
   }
 
- private:
+private:
   PROCESS_INFORMATION pi_{};
   bool started_ = false;
 };

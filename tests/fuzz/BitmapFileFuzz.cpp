@@ -80,7 +80,7 @@ std::vector<std::uint8_t> Headers(std::int64_t width, std::int64_t height, int d
 // handed over from its own place in the caller's buffer is the right content by its address; only
 // that it lies within the buffer is left to check, which spares reading many megabytes.
 class TCheckingStream : public rtl::TStream {
- public:
+public:
   TCheckingStream(std::vector<std::size_t> plan, std::vector<std::uint8_t> headers, const std::uint8_t* colorTable,
                   std::size_t colorTableSize, const std::uint8_t* pixels, std::size_t imageSize)
       : plan_(std::move(plan)),
@@ -113,7 +113,7 @@ class TCheckingStream : public rtl::TStream {
   bool Whole = true;     // every request was taken whole
   bool Refused = false;  // some request was taken not at all
 
- private:
+private:
   struct TRegion {
     const std::uint8_t* data;
     std::size_t size;
@@ -146,7 +146,7 @@ class TCheckingStream : public rtl::TStream {
 // fresh pages. Around the bytes of the current run everything is poisoned, as ASan does for a heap
 // block of exactly that size: a read one byte before or after them is reported.
 class TPixelArena {
- public:
+public:
   static constexpr std::size_t Guard = 4096;
 
   TPixelArena() : memory_(std::make_unique_for_overwrite<std::uint8_t[]>(Guard + MaxWrittenImage + Guard)) {
@@ -161,7 +161,7 @@ class TPixelArena {
     return base;
   }
 
- private:
+private:
   std::unique_ptr<std::uint8_t[]> memory_;
   std::size_t open_ = 0;
 };

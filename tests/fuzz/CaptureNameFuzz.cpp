@@ -43,7 +43,7 @@ I ItemOfSlot(std::size_t slot) {
 // Answers like GetLocaleInfoW: nothing for an item it does not have or whose text and terminator
 // do not fit the room asked for.
 class TFuzzLocale : public rtl::TLocaleQuery {
- public:
+public:
   std::map<I, std::u16string> Items;
   int Language = 0;
   bool HasEra = false;

@@ -44,8 +44,12 @@ void CheckObject(const rtl::TDescription& d, int firstLine, int lines) {
       case rtl::TDescriptionValue::TKind::Integer:
         FUZZ_CHECK(value.Integer >= -0x7FFFFFFFll && value.Integer <= 0x7FFFFFFFll);
         break;
-      case rtl::TDescriptionValue::TKind::Text: FUZZ_CHECK(value.Text.find(u'\n') == std::u16string::npos); break;
-      case rtl::TDescriptionValue::TKind::Name: FUZZ_CHECK(IsName(value.Text)); break;
+      case rtl::TDescriptionValue::TKind::Text:
+        FUZZ_CHECK(value.Text.find(u'\n') == std::u16string::npos);
+        break;
+      case rtl::TDescriptionValue::TKind::Name:
+        FUZZ_CHECK(IsName(value.Text));
+        break;
     }
   }
   for (const auto& child : d.Children) CheckObject(child, d.Line, lines);

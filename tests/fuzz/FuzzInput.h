@@ -8,7 +8,7 @@
 
 // Reads a fuzz input front to back; past its end every read gives zeros, so any input is usable.
 class TFuzzInput {
- public:
+public:
   TFuzzInput(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
 
   std::uint8_t Byte() { return pos_ < size_ ? data_[pos_++] : 0; }
@@ -33,7 +33,7 @@ class TFuzzInput {
   }
   std::size_t Left() const { return size_ - pos_; }
 
- private:
+private:
   const std::uint8_t* data_;
   std::size_t size_;
   std::size_t pos_ = 0;

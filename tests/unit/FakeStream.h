@@ -10,7 +10,7 @@
 // A stream that takes at most the next planned number of bytes per request (the last plan entry
 // repeats; no plan means everything) and records every request's size.
 class FakeStream : public rtl::TStream {
- public:
+public:
   explicit FakeStream(std::vector<std::size_t> plan = {}) : plan_(std::move(plan)) {}
 
   std::size_t Write(const void* buffer, std::size_t count) override {
@@ -24,7 +24,7 @@ class FakeStream : public rtl::TStream {
   const std::string& Bytes() const { return bytes_; }
   const std::vector<std::size_t>& Requests() const { return requests_; }
 
- private:
+private:
   std::vector<std::size_t> plan_;
   std::size_t next_ = 0;
   std::string bytes_;

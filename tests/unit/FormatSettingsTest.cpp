@@ -18,7 +18,7 @@ constexpr int LangEnglish = 0x09;
 // Answers like GetLocaleInfoW: the item's text, or nothing when the item is unknown or the text
 // and its terminator do not fit into the room asked for.
 class FakeLocale : public TLocaleQuery {
- public:
+public:
   std::map<TLocaleItem, std::u16string> Items;
   int Language = LangRussian;
   TEraWriter Era;

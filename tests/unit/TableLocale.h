@@ -9,7 +9,7 @@
 // A locale given as a table of items. Like GetLocaleInfoW, a query fails when the item is missing
 // or when its text and terminator do not fit the room asked for.
 class TableLocale : public rtl::TLocaleQuery {
- public:
+public:
   TableLocale(std::map<rtl::TLocaleItem, std::u16string> items = {}, int primaryLanguage = 0x19)
       : items_(std::move(items)), language_(primaryLanguage) {}
 

@@ -51,7 +51,7 @@ COLORREF PatternColour(int x, int y, int depth) {
 
 // A window over the whole screen showing the pattern: the known picture that a capture must give.
 class TPatternWindow {
- public:
+public:
   TPatternWindow() {
     width_ = GetSystemMetrics(SM_CXSCREEN);
     height_ = GetSystemMetrics(SM_CYSCREEN);
@@ -92,7 +92,7 @@ class TPatternWindow {
     return RGB(p >> 16, (p >> 8) & 0xFF, p & 0xFF);
   }
 
- private:
+private:
   bool OnScreen() const {
     HDC dc = GetDC(nullptr);
     bool all = true;

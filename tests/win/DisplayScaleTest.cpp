@@ -42,7 +42,7 @@ std::string Describe(const TBox& b) {
 
 // 32-bit pixels of a device context's area, rows top-down.
 class TPixels {
- public:
+public:
   TPixels(HDC source, int x, int y, int width, int height) : width_(width), height_(height) {
     std::uint32_t* bits = nullptr;
     bitmap_ = TGdiObject<HBITMAP>(TopDownSection(width, height, bits));
@@ -77,7 +77,7 @@ class TPixels {
     return box;
   }
 
- private:
+private:
   int width_, height_;
   TGdiObject<HBITMAP> bitmap_;
   const std::uint32_t* bits_ = nullptr;
@@ -252,7 +252,7 @@ void ChangeDpi(TForm& form, int dpi, int designWidth, int designHeight) {
 }
 
 class DisplayScale : public testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() {
     if (!Application->Handle()) Application->Initialize();
   }

@@ -36,7 +36,7 @@ bool PumpUntil(TDone done) {
 }
 
 class Forms : public testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() {
     if (!Application->Handle()) Application->Initialize();
   }
@@ -168,7 +168,7 @@ namespace {
 
 // Closes this process's last-chance boxes as they come, keeping their texts.
 class TApplicationErrorCloser {
- public:
+public:
   TApplicationErrorCloser() : thread_([this] { Run(); }) {}
   TApplicationErrorCloser(const TApplicationErrorCloser&) = delete;
   TApplicationErrorCloser& operator=(const TApplicationErrorCloser&) = delete;
@@ -181,7 +181,7 @@ class TApplicationErrorCloser {
     return texts_;
   }
 
- private:
+private:
   static HWND FindBox() {
     HWND found = nullptr;
     EnumWindows(

@@ -42,11 +42,16 @@ struct TPngFixture {
 
 int Channels(int colorType) {
   switch (colorType) {
-    case PNG_COLOR_TYPE_GRAY: return 1;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: return 2;
-    case PNG_COLOR_TYPE_RGB: return 3;
-    case PNG_COLOR_TYPE_RGB_ALPHA: return 4;
-    default: return 1;  // palette index
+    case PNG_COLOR_TYPE_GRAY:
+      return 1;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+      return 2;
+    case PNG_COLOR_TYPE_RGB:
+      return 3;
+    case PNG_COLOR_TYPE_RGB_ALPHA:
+      return 4;
+    default:
+      return 1;  // palette index
   }
 }
 
@@ -182,7 +187,7 @@ std::string EncodeJpeg(const TJpegFixture& f) {
 constexpr TRgba Background{10, 200, 30};
 
 class TSurface {
- public:
+public:
   TSurface(int width, int height)
       : width_(width),
         height_(height),
@@ -201,7 +206,7 @@ class TSurface {
     return TRgba{static_cast<std::uint8_t>(p >> 16), static_cast<std::uint8_t>(p >> 8), static_cast<std::uint8_t>(p)};
   }
 
- private:
+private:
   static TGdiObject<HBITMAP> Make(int width, int height, std::uint32_t*& bits) {
     return TGdiObject<HBITMAP>(TopDownSection(width, height, bits));
   }
@@ -495,7 +500,7 @@ const TDamageCase DamageCases[] = {
 };
 
 class Damaged : public ::testing::TestWithParam<TDamageCase> {
- protected:
+protected:
   std::string Good() const { return GetParam().Png ? EncodePng(Opaque4x3) : EncodeJpeg(JpegCases[0].Fixture); }
   std::unique_ptr<TGraphic> Make() const {
     if (GetParam().Png) return std::make_unique<TPngImage>();
@@ -595,7 +600,7 @@ TEST(TooLarge, RaisesOutOfResourcesAndLeavesNothingAllocated) {
 
 // A copy of this test program with RCDATA resources added, loaded as a module of resources.
 class PictureResources : public ::testing::Test {
- protected:
+protected:
   static void SetUpTestSuite() {
     folder_ = new TTempFolder;
     wchar_t self[MAX_PATH];

@@ -138,7 +138,7 @@ INSTANTIATE_TEST_SUITE_P(Sizes, ProgramIcon,
 
 // The program file's resources, read without running it.
 class TResourceModule {
- public:
+public:
   explicit TResourceModule(const std::wstring& path)
       : module_(LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE)) {}
   TResourceModule(const TResourceModule&) = delete;
@@ -148,7 +148,7 @@ class TResourceModule {
   }
   HMODULE Get() const noexcept { return module_; }
 
- private:
+private:
   HMODULE module_;
 };
 

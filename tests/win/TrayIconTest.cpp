@@ -52,7 +52,7 @@ bool ShellForgets(const TTrayIcon& icon) {
 // first top-level window of the class "Shell_TrayWnd" (WM_COPYDATA) and reports its answer: a
 // topmost one of ours comes before the real shell's, and answers no.
 class TRefusingShell {
- public:
+public:
   TRefusingShell() {
     WNDCLASSW wc{};
     wc.lpfnWndProc = &Proc;
@@ -72,7 +72,7 @@ class TRefusingShell {
   bool InCharge() const { return window_ && FindWindowW(L"Shell_TrayWnd", nullptr) == window_; }
   int Requests() const { return requests_; }
 
- private:
+private:
   static LRESULT CALLBACK Proc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message == WM_COPYDATA) {
       ++requests_;

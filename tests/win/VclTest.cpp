@@ -349,7 +349,7 @@ LRESULT CALLBACK PlainProc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWin
 // answer to HCBT_CREATEWND prevents the window), and those of a class of its own that shows what
 // last error the system leaves for such a refusal.
 class TRefusedWindows {
- public:
+public:
   explicit TRefusedWindows(const wchar_t* className) {
     WNDCLASSW wc{};
     wc.lpfnWndProc = PlainProc;
@@ -378,7 +378,7 @@ class TRefusedWindows {
     return text.empty() ? std::u16string(u"Out of system resources") : text;
   }
 
- private:
+private:
   static LRESULT CALLBACK Proc(int code, WPARAM wParam, LPARAM lParam) {
     if (code == HCBT_CREATEWND && refused_) {
       const wchar_t* name = reinterpret_cast<CBT_CREATEWNDW*>(lParam)->lpcs->lpszClass;

@@ -12,7 +12,7 @@
 
 // A folder of its own for a test, removed with everything in it at the end.
 class TTempFolder {
- public:
+public:
   explicit TTempFolder(const std::wstring& under = L"") {
     wchar_t base[MAX_PATH];
     if (under.empty()) GetTempPathW(MAX_PATH, base);
@@ -41,21 +41,21 @@ class TTempFolder {
     return names;
   }
 
- private:
+private:
   std::wstring path_;
   static inline int counter_ = 0;
 };
 
 // Runs with the current directory set to `dir`, as the program saves into the current directory.
 class TCurrentDirectory {
- public:
+public:
   explicit TCurrentDirectory(const std::wstring& dir) {
     GetCurrentDirectoryW(MAX_PATH, previous_);
     SetCurrentDirectoryW(dir.c_str());
   }
   ~TCurrentDirectory() { SetCurrentDirectoryW(previous_); }
 
- private:
+private:
   wchar_t previous_[MAX_PATH];
 };
 
@@ -112,7 +112,7 @@ inline std::string Utf8(const std::wstring& s) { return rtl::Utf16ToUtf8(Narrow1
 
 // Collects what is written into memory and counts the requests.
 class TMemorySink : public rtl::TStream {
- public:
+public:
   std::size_t Write(const void* buffer, std::size_t count) override {
     ++Requests;
     Bytes.append(static_cast<const char*>(buffer), count);

@@ -67,7 +67,9 @@ LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         WriteWhole(L"answer.txt", std::to_wstring(answer));
       }
       return 0;
-    case WM_DESTROY: PostQuitMessage(g_exitCode); return 0;
+    case WM_DESTROY:
+      PostQuitMessage(g_exitCode);
+      return 0;
   }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }

@@ -103,11 +103,20 @@ std::wstring Escape(const std::wstring& s) {
   std::wstring r;
   for (wchar_t c : s) {
     switch (c) {
-      case L'\\': r += L"\\\\"; break;
-      case L'\t': r += L"\\t"; break;
-      case L'\n': r += L"\\n"; break;
-      case L'\r': r += L"\\r"; break;
-      default: r += c;
+      case L'\\':
+        r += L"\\\\";
+        break;
+      case L'\t':
+        r += L"\\t";
+        break;
+      case L'\n':
+        r += L"\\n";
+        break;
+      case L'\r':
+        r += L"\\r";
+        break;
+      default:
+        r += c;
     }
   }
   return r;
@@ -226,9 +235,12 @@ State StateOf(HWND h) {
 
 const wchar_t* StateName(State s) {
   switch (s) {
-    case State::Visible: return L"visible";
-    case State::Hidden: return L"hidden";
-    case State::Gone: return L"gone";
+    case State::Visible:
+      return L"visible";
+    case State::Hidden:
+      return L"hidden";
+    case State::Gone:
+      return L"gone";
   }
   return L"?";
 }
@@ -297,11 +309,21 @@ std::wstring Unescape(const wchar_t* s) {
       continue;
     }
     switch (next) {
-      case L'\\': r += L'\\'; break;
-      case L't': r += L'\t'; break;
-      case L'n': r += L'\n'; break;
-      case L'r': r += L'\r'; break;
-      default: r += s[i]; continue;
+      case L'\\':
+        r += L'\\';
+        break;
+      case L't':
+        r += L'\t';
+        break;
+      case L'n':
+        r += L'\n';
+        break;
+      case L'r':
+        r += L'\r';
+        break;
+      default:
+        r += s[i];
+        continue;
     }
     ++i;
   }
@@ -731,7 +753,7 @@ int CmdFolder(const std::wstring& name) {
 // Holds one COM interface pointer and releases it.
 template <typename T>
 class TComPtr {
- public:
+public:
   TComPtr() = default;
   TComPtr(const TComPtr&) = delete;
   TComPtr& operator=(const TComPtr&) = delete;
@@ -741,13 +763,13 @@ class TComPtr {
   T* operator->() const { return p_; }
   void** Out() { return reinterpret_cast<void**>(&p_); }
 
- private:
+private:
   T* p_ = nullptr;
 };
 
 // COM for the lifetime of one command; uninitialised only if it was initialised.
 class TComScope {
- public:
+public:
   TComScope() : ok_(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED))) {}
   TComScope(const TComScope&) = delete;
   TComScope& operator=(const TComScope&) = delete;
@@ -756,7 +778,7 @@ class TComScope {
   }
   bool Ok() const { return ok_; }
 
- private:
+private:
   bool ok_;
 };
 
@@ -790,7 +812,7 @@ int CmdShortcut(const std::wstring& file) {
 
 // Closes a registry key it owns.
 class TRegKey {
- public:
+public:
   TRegKey() = default;
   TRegKey(const TRegKey&) = delete;
   TRegKey& operator=(const TRegKey&) = delete;
@@ -800,7 +822,7 @@ class TRegKey {
   HKEY Get() const { return key_; }
   HKEY* Out() { return &key_; }
 
- private:
+private:
   HKEY key_ = nullptr;
 };
 
