@@ -52,8 +52,8 @@ std::unique_ptr<TFileStream> CreateCaptureFile(const std::u16string& name, std::
 TWindowDC WholeScreenDC() { return TWindowDC(nullptr); }
 
 void CaptureScreenToFile(TImage& image, const std::function<void(const std::u16string&)>& keepName,
-                         TScreenDCSource screenDC) {
-  const rtl::TMoment moment = Now();
+                         TScreenDCSource screenDC, TClock clock) {
+  const rtl::TMoment moment = clock();
   const std::u16string name = capture::CaptureFileName(moment, FormatSettings());
 
   const int width = Screen->Width();
