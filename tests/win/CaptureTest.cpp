@@ -420,6 +420,49 @@ TEST(Capture, RacingCapturesWithinOneSecondKeepEveryPicture) {
   }
 }
 
+// A current folder so deep that the capture's full name does not fit MAX_PATH: Windows refuses
+// such a name and so does the capture, also under Wine, naming the file; nothing is written, and a
+// picture that was there stays.
+TEST(Capture, FullNameLongerThanMaxPathIsRefusedNamingTheFile) {
+  struct Case { const char* what; bool plainTaken; } cases[] = {
+      {"the name one character too long", false},
+      {"the name fits, its number does not", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTempFolder folder;
+    const std::size_t plain = NameOfTheSecond().size();
+    // MAX_PATH - 1 characters fit: one more does not, nor do the 4 of " (2)".
+    TDeepFolder deep(folder.Path(), (c.plainTaken ? MAX_PATH - 1 : MAX_PATH) - 1 - plain);
+    TCurrentDirectory cd(deep.Path());
+    const std::wstring taken = deep.Path() + L"\\" + Wide(NameOfTheSecond());
+    if (c.plainTaken) {
+      ASSERT_TRUE(WriteFileBytes(taken, "kept")) << "no file of " << taken.size() << " characters";
+    }
+    const std::u16string refused = NameOfTheSecond(c.plainTaken ? 2 : 1);
+    TImage image;
+    std::u16string kept;
+    try {
+      CaptureScreenToFile(image, [&](const std::u16string& n) { kept = n; }, &WholeScreenDC, &FixedSecond);
+      FAIL() << "saved under a full name of " << deep.Path().size() + 1 + refused.size() << " characters";
+    } catch (const rtl::EFCreateError& e) {
+      EXPECT_EQ(e.Message(), u"Cannot create file \"" + Narrow16(deep.Path()) + u"\\" + refused + u"\". " +
+                                 SysErrorMessage(ERROR_FILENAME_EXCED_RANGE))
+          << Utf8(e.Message());
+    }
+    EXPECT_EQ(kept, NameOfTheSecond());
+    EXPECT_EQ(ReadFileBytes(taken), c.plainTaken ? "kept" : "");
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((deep.Path() + L"\\*.jpeg").c_str(), &fd);
+    int files = 0;
+    if (h != INVALID_HANDLE_VALUE) {
+      do ++files; while (FindNextFileW(h, &fd));
+      FindClose(h);
+    }
+    EXPECT_EQ(files, c.plainTaken ? 1 : 0);
+  }
+}
+
 TEST(Capture, SavesIntoTheCurrentFolderUnderTheSettingsName) {
   TTempFolder folder;
   TImage image;
