@@ -38,6 +38,9 @@ private:
   TFileHandle handle_;
 };
 
+// EFCreateError "Cannot create file "<full path>". <reason>": the system's text for `code`, or a
+// reason of the caller's own.
 [[noreturn]] void RaiseFCreateError(const std::u16string& fileName, DWORD code);
+[[noreturn]] void RaiseFCreateError(const std::u16string& fileName, const std::u16string& reason);
 
 }  // namespace vcl

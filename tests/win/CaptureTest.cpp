@@ -379,6 +379,41 @@ TEST(Capture, ClockSetBackNumbersTheRepeatedHourAndKeepsTheFirst) {
   }
 }
 
+// Every numbered name of one second taken: one error that names the file and says why, and not
+// one of the files that were there is touched, nor any other made.
+TEST(Capture, EveryNumberedNameTakenIsOneErrorThatChangesNothing) {
+  TTempFolder folder;
+  TCurrentDirectory cd(folder.Path());
+  for (int n = 1; n <= capture::MaxNumberedNames; ++n)
+    ASSERT_TRUE(WriteFileBytes(folder.File(Wide(NameOfTheSecond(n))), "")) << n;
+  TImage image;
+  std::u16string kept;
+  try {
+    CaptureScreenToFile(image, [&](const std::u16string& n) { kept = n; }, &WholeScreenDC, &FixedSecond);
+    FAIL() << "saved with every name taken";
+  } catch (const rtl::EFCreateError& e) {
+    EXPECT_EQ(e.Message(), u"Cannot create file \"" + Narrow16(folder.File(Wide(NameOfTheSecond()))) +
+                               u"\". Это имя и все его номера до (" + rtl::IntToStr(capture::MaxNumberedNames) +
+                               u") уже заняты")
+        << Utf8(e.Message());
+  }
+  EXPECT_EQ(kept, NameOfTheSecond());
+  // The folder's listing tells each file's size without opening 10000 files once more.
+  std::size_t files = 0;
+  int written = 0;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(folder.File(L"*").c_str(), &fd);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  do {
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    ++files;
+    if ((fd.nFileSizeLow != 0 || fd.nFileSizeHigh != 0) && ++written <= 3) ADD_FAILURE() << Utf8(fd.cFileName) << " was written";
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  EXPECT_EQ(files, static_cast<std::size_t>(capture::MaxNumberedNames));
+  EXPECT_EQ(written, 0);
+}
+
 // Two copies of the program capturing into one folder within the same second race for each name;
 // CREATE_NEW gives each name to one of them only, so every picture is kept, complete, under a name
 // of its own: as many files as captures, numbered without a gap.
