@@ -23,7 +23,9 @@ TFileHandle Open(const std::u16string& fileName, DWORD disposition) {
 
 }  // namespace
 
-void RaiseFCreateError(const std::u16string& fileName, DWORD code) { RaiseFCreateError(fileName, SystemFailureText(code)); }
+void RaiseFCreateError(const std::u16string& fileName, DWORD code) {
+  RaiseFCreateError(fileName, SystemFailureText(code));
+}
 
 void RaiseFCreateError(const std::u16string& fileName, const std::u16string& reason) {
   throw rtl::EFCreateError(rtl::Format(rtl::messages::FCreateError, {ExpandFileName(fileName), reason}));

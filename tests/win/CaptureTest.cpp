@@ -328,7 +328,9 @@ namespace {
 const rtl::TMoment kSecond{2013, 1, 28, 2, 30, 15, 0};
 rtl::TMoment FixedSecond() { return kSecond; }
 
-std::u16string NameOfTheSecond(int n = 1) { return capture::NumberedFileName(capture::CaptureFileName(kSecond, FormatSettings()), n); }
+std::u16string NameOfTheSecond(int n = 1) {
+  return capture::NumberedFileName(capture::CaptureFileName(kSecond, FormatSettings()), n);
+}
 
 // Captures into the current folder at the fixed second; the name it was saved (or meant to be
 // saved) under.
@@ -392,9 +394,10 @@ TEST(Capture, EveryNumberedNameTakenIsOneErrorThatChangesNothing) {
     CaptureScreenToFile(image, [&](const std::u16string& n) { kept = n; }, &WholeScreenDC, &FixedSecond);
     FAIL() << "saved with every name taken";
   } catch (const rtl::EFCreateError& e) {
-    EXPECT_EQ(e.Message(), u"Cannot create file \"" + Narrow16(folder.File(Wide(NameOfTheSecond()))) +
-                               u"\". Это имя и все его номера до (" + rtl::IntToStr(capture::MaxNumberedNames) +
-                               u") уже заняты")
+    const std::u16string reason =
+        u"Это имя и все его номера до (" + rtl::IntToStr(capture::MaxNumberedNames) + u") уже заняты";
+    EXPECT_EQ(e.Message(),
+              u"Cannot create file \"" + Narrow16(folder.File(Wide(NameOfTheSecond()))) + u"\". " + reason)
         << Utf8(e.Message());
   }
   EXPECT_EQ(kept, NameOfTheSecond());
@@ -407,7 +410,8 @@ TEST(Capture, EveryNumberedNameTakenIsOneErrorThatChangesNothing) {
   do {
     if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
     ++files;
-    if ((fd.nFileSizeLow != 0 || fd.nFileSizeHigh != 0) && ++written <= 3) ADD_FAILURE() << Utf8(fd.cFileName) << " was written";
+    if ((fd.nFileSizeLow != 0 || fd.nFileSizeHigh != 0) && ++written <= 3)
+      ADD_FAILURE() << Utf8(fd.cFileName) << " was written";
   } while (FindNextFileW(h, &fd));
   FindClose(h);
   EXPECT_EQ(files, static_cast<std::size_t>(capture::MaxNumberedNames));

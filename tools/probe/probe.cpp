@@ -933,7 +933,8 @@ int CmdMemory(long long pid) {
   }
   PROCESS_MEMORY_COUNTERS_EX counters{};
   counters.cb = sizeof counters;
-  const BOOL read = GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+  const BOOL read =
+      GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
   DWORD handles = 0;
   if (!GetProcessHandleCount(process, &handles)) handles = 0;
   if (handles == 0) handles = HandleCountFromSystemTable(static_cast<DWORD>(pid));
