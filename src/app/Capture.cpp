@@ -4,6 +4,7 @@
 
 #include "capture/CaptureName.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Text.h"
 #include "vcl/Classes.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
@@ -42,7 +43,9 @@ std::unique_ptr<TFileStream> CreateCaptureFile(const std::u16string& name, std::
     file = TFileStream::CreateIfAbsent(candidate);
     return file != nullptr;
   });
-  if (!taken) RaiseFCreateError(capture::NumberedFileName(name, capture::MaxNumberedNames), ERROR_FILE_EXISTS);
+  if (!taken)
+    RaiseFCreateError(
+        name, rtl::Format(u"Это имя и все его номера до (%s) уже заняты", {rtl::IntToStr(capture::MaxNumberedNames)}));
   created = *taken;
   return file;
 }
@@ -66,8 +69,8 @@ void PrepareCapture(TImage& image) noexcept {
 }
 
 void CaptureScreenToFile(TImage& image, const std::function<void(const std::u16string&)>& keepName,
-                         TScreenDCSource screenDC) {
-  const rtl::TMoment moment = Now();
+                         TScreenDCSource screenDC, TClock clock) {
+  const rtl::TMoment moment = clock();
   const std::u16string name = capture::CaptureFileName(moment, FormatSettings());
 
   const int width = Screen->Width();

@@ -3,13 +3,17 @@
 #include <functional>
 #include <string>
 
+#include "rtl/Moment.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Handles.h"
+#include "vcl/SysUtils.h"
 
 // Where the capture reads the screen through: WholeScreenDC, the device context of the whole
 // screen (GetDC(nullptr)), which the system may fail to give.
 using TScreenDCSource = vcl::TWindowDC (*)();
 vcl::TWindowDC WholeScreenDC();
+// Where the capture takes its moment from: the local clock (vcl::Now), or a fixed one in tests.
+using TClock = rtl::TMoment (*)();
 
 // One picture of the primary monitor into a new bitmap file in the current folder: every step of
 // the main window's capture routine but showing the window again.
@@ -21,7 +25,7 @@ vcl::TWindowDC WholeScreenDC();
 // completely is removed before the error leaves. Without a device context for the screen it raises
 // EInvalidOperation "Canvas does not allow drawing" before anything else happens.
 void CaptureScreenToFile(vcl::TImage& image, const std::function<void(const std::u16string&)>& keepName,
-                         TScreenDCSource screenDC = &WholeScreenDC);
+                         TScreenDCSource screenDC = &WholeScreenDC, TClock clock = &vcl::Now);
 
 // Makes the capture bitmap ready for the next capture, so that its making (a screen's worth of new
 // memory, which the system hands out page by page as it is first written) falls into the wait

@@ -8,7 +8,14 @@
 namespace vcl {
 namespace {
 
+// Without the long-path opt-in (the manifest has none) Windows takes no name whose full path, with
+// its terminating null, is longer than MAX_PATH; Wine takes any. Refused before the file system
+// is asked, so that both refuse alike, with the reason Windows gives for a name too long.
 TFileHandle Open(const std::u16string& fileName, DWORD disposition) {
+  if (ExpandFileName(fileName).size() >= MAX_PATH) {
+    SetLastError(ERROR_FILENAME_EXCED_RANGE);
+    return TFileHandle();
+  }
   SetLastError(0);
   return TFileHandle(
       CreateFileW(W(fileName), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
@@ -17,8 +24,11 @@ TFileHandle Open(const std::u16string& fileName, DWORD disposition) {
 }  // namespace
 
 void RaiseFCreateError(const std::u16string& fileName, DWORD code) {
-  throw rtl::EFCreateError(
-      rtl::Format(rtl::messages::FCreateError, {ExpandFileName(fileName), SystemFailureText(code)}));
+  RaiseFCreateError(fileName, SystemFailureText(code));
+}
+
+void RaiseFCreateError(const std::u16string& fileName, const std::u16string& reason) {
+  throw rtl::EFCreateError(rtl::Format(rtl::messages::FCreateError, {ExpandFileName(fileName), reason}));
 }
 
 TFileStream::TFileStream(std::u16string fileName, TFileHandle handle, TOpened)

@@ -19,7 +19,8 @@ enum class TFileMode {
 class TFileStream : public rtl::TStream {
 public:
   // Raises EFCreateError "Cannot create file "<full path>". <system text>" when the file cannot be
-  // created (with CreateNew, also when it exists).
+  // created (with CreateNew, also when it exists), also when its full path is longer than MAX_PATH
+  // allows.
   TFileStream(std::u16string fileName, TFileMode mode);
   // CreateNew that answers nullptr when a file of that name exists and raises for anything else.
   static std::unique_ptr<TFileStream> CreateIfAbsent(const std::u16string& fileName);
@@ -37,6 +38,9 @@ private:
   TFileHandle handle_;
 };
 
+// EFCreateError "Cannot create file "<full path>". <reason>": the system's text for `code`, or a
+// reason of the caller's own.
 [[noreturn]] void RaiseFCreateError(const std::u16string& fileName, DWORD code);
+[[noreturn]] void RaiseFCreateError(const std::u16string& fileName, const std::u16string& reason);
 
 }  // namespace vcl

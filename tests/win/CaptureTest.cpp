@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <set>
+#include <thread>
 #include <vector>
 
 #include "WinTestSupport.h"
 #include "app/Capture.h"
 #include "capture/CaptureName.h"
 #include "rtl/Exceptions.h"
+#include "rtl/Text.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 
@@ -326,6 +330,197 @@ TEST(Capture, TakenNameGetsANumberAndNothingIsReplaced) {
   }
   EXPECT_TRUE(next) << Utf8(again.name) << " after " << Utf8(c.name);
   EXPECT_EQ(folder.Files().size(), occupied.size() + 2);
+}
+
+namespace {
+
+// The moment every capture of a test takes: one second, again and again, as for a burst of
+// captures within it, for two programs capturing together, or for the hour a clock set back gives
+// a second time.
+const rtl::TMoment kSecond{2013, 1, 28, 2, 30, 15, 0};
+rtl::TMoment FixedSecond() { return kSecond; }
+
+std::u16string NameOfTheSecond(int n = 1) {
+  return capture::NumberedFileName(capture::CaptureFileName(kSecond, FormatSettings()), n);
+}
+
+// Captures into the current folder at the fixed second; the name it was saved (or meant to be
+// saved) under.
+std::u16string CaptureAtTheSecond(TImage& image) {
+  std::u16string name;
+  CaptureScreenToFile(
+      image, [&](const std::u16string& n) { name = n; }, &WholeScreenDC, &FixedSecond);
+  return name;
+}
+
+std::size_t ScreenFileSize() {
+  const std::size_t stride = (static_cast<std::size_t>(GetSystemMetrics(SM_CXSCREEN)) * ScreenDepth() + 31) / 32 * 4;
+  return 54 + (ScreenDepth() <= 8 ? 4u << ScreenDepth() : 0) + stride * GetSystemMetrics(SM_CYSCREEN);
+}
+
+// A whole bitmap file of the screen: as long as its header says and as a picture of it must be.
+void ExpectCompleteFile(const std::string& f) {
+  ASSERT_GE(f.size(), 54u);
+  EXPECT_EQ(f.substr(0, 2), "BM");
+  EXPECT_EQ(U32(f, 2), f.size());
+  EXPECT_EQ(f.size(), ScreenFileSize());
+}
+
+}  // namespace
+
+// The clock set back an hour gives the names of that hour a second time: each capture is numbered
+// past the pictures of the first time through, which stay as they were; a gap in the numbers is
+// filled, and nothing that exists is ever opened.
+TEST(Capture, ClockSetBackNumbersTheRepeatedHourAndKeepsTheFirst) {
+  struct Case {
+    std::vector<int> existing;
+    int expected;
+  } cases[] = {
+      {{1}, 2},
+      {{1, 2}, 3},
+      {{2}, 1},
+      {{1, 3}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "first time through: " << c.existing.size() << " pictures");
+    TTempFolder folder;
+    TCurrentDirectory cd(folder.Path());
+    for (int n : c.existing)
+      ASSERT_TRUE(WriteFileBytes(folder.File(Wide(NameOfTheSecond(n))), "first time " + std::to_string(n)));
+    TImage image;
+    const std::u16string name = CaptureAtTheSecond(image);
+    EXPECT_EQ(name, NameOfTheSecond(c.expected)) << Utf8(name);
+    ExpectCompleteFile(ReadFileBytes(folder.File(Wide(name))));
+    for (int n : c.existing)
+      EXPECT_EQ(ReadFileBytes(folder.File(Wide(NameOfTheSecond(n)))), "first time " + std::to_string(n));
+    EXPECT_EQ(folder.Files().size(), c.existing.size() + 1);
+  }
+}
+
+// Every numbered name of one second taken: one error that names the file and says why, and not
+// one of the files that were there is touched, nor any other made.
+TEST(Capture, EveryNumberedNameTakenIsOneErrorThatChangesNothing) {
+  TTempFolder folder;
+  TCurrentDirectory cd(folder.Path());
+  for (int n = 1; n <= capture::MaxNumberedNames; ++n)
+    ASSERT_TRUE(WriteFileBytes(folder.File(Wide(NameOfTheSecond(n))), "")) << n;
+  TImage image;
+  std::u16string kept;
+  try {
+    CaptureScreenToFile(
+        image, [&](const std::u16string& n) { kept = n; }, &WholeScreenDC, &FixedSecond);
+    FAIL() << "saved with every name taken";
+  } catch (const rtl::EFCreateError& e) {
+    const std::u16string reason =
+        u"Это имя и все его номера до (" + rtl::IntToStr(capture::MaxNumberedNames) + u") уже заняты";
+    EXPECT_EQ(e.Message(), u"Cannot create file \"" + Narrow16(folder.File(Wide(NameOfTheSecond()))) + u"\". " + reason)
+        << Utf8(e.Message());
+  }
+  EXPECT_EQ(kept, NameOfTheSecond());
+  // The folder's listing tells each file's size without opening 10000 files once more.
+  std::size_t files = 0;
+  int written = 0;
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW(folder.File(L"*").c_str(), &fd);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  do {
+    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    ++files;
+    if ((fd.nFileSizeLow != 0 || fd.nFileSizeHigh != 0) && ++written <= 3)
+      ADD_FAILURE() << Utf8(fd.cFileName) << " was written";
+  } while (FindNextFileW(h, &fd));
+  FindClose(h);
+  EXPECT_EQ(files, static_cast<std::size_t>(capture::MaxNumberedNames));
+  EXPECT_EQ(written, 0);
+}
+
+// Two copies of the program capturing into one folder within the same second race for each name;
+// CREATE_NEW gives each name to one of them only, so every picture is kept, complete, under a name
+// of its own: as many files as captures, numbered without a gap.
+TEST(Capture, RacingCapturesWithinOneSecondKeepEveryPicture) {
+  constexpr int kThreads = 2, kRounds = 8;
+  TTempFolder folder;
+  TCurrentDirectory cd(folder.Path());
+  std::atomic<int> arrived{0};
+  std::vector<std::u16string> names[kThreads];
+  std::string errors[kThreads];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      TImage image;
+      for (int round = 0; round < kRounds; ++round) {
+        // Every round starts together, so that both copies ask for the same name.
+        ++arrived;
+        while (arrived.load() < (round + 1) * kThreads) std::this_thread::yield();
+        try {
+          names[t].push_back(CaptureAtTheSecond(image));
+        } catch (const rtl::Exception& e) {
+          errors[t] += Utf8(e.Message()) + "\n";
+        }
+      }
+    });
+  for (auto& thread : threads) thread.join();
+  std::set<std::u16string> all;
+  for (int t = 0; t < kThreads; ++t) {
+    EXPECT_EQ(errors[t], "") << "thread " << t;
+    all.insert(names[t].begin(), names[t].end());
+  }
+  std::set<std::u16string> expected;
+  for (int n = 1; n <= kThreads * kRounds; ++n) expected.insert(NameOfTheSecond(n));
+  EXPECT_EQ(all, expected);
+  EXPECT_EQ(folder.Files().size(), expected.size());
+  for (const auto& name : expected) {
+    SCOPED_TRACE(Utf8(name));
+    ExpectCompleteFile(ReadFileBytes(folder.File(Wide(name))));
+  }
+}
+
+// A current folder so deep that the capture's full name does not fit MAX_PATH: Windows refuses
+// such a name and so does the capture, also under Wine, naming the file; nothing is written, and a
+// picture that was there stays.
+TEST(Capture, FullNameLongerThanMaxPathIsRefusedNamingTheFile) {
+  struct Case {
+    const char* what;
+    bool plainTaken;
+  } cases[] = {
+      {"the name one character too long", false},
+      {"the name fits, its number does not", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTempFolder folder;
+    const std::size_t plain = NameOfTheSecond().size();
+    // MAX_PATH - 1 characters fit: one more does not, nor do the 4 of " (2)".
+    TDeepFolder deep(folder.Path(), (c.plainTaken ? MAX_PATH - 1 : MAX_PATH) - 1 - plain);
+    TCurrentDirectory cd(deep.Path());
+    const std::wstring taken = deep.Path() + L"\\" + Wide(NameOfTheSecond());
+    if (c.plainTaken) {
+      ASSERT_TRUE(WriteFileBytes(taken, "kept")) << "no file of " << taken.size() << " characters";
+    }
+    const std::u16string refused = NameOfTheSecond(c.plainTaken ? 2 : 1);
+    TImage image;
+    std::u16string kept;
+    try {
+      CaptureScreenToFile(
+          image, [&](const std::u16string& n) { kept = n; }, &WholeScreenDC, &FixedSecond);
+      FAIL() << "saved under a full name of " << deep.Path().size() + 1 + refused.size() << " characters";
+    } catch (const rtl::EFCreateError& e) {
+      EXPECT_EQ(e.Message(), u"Cannot create file \"" + Narrow16(deep.Path()) + u"\\" + refused + u"\". " +
+                                 SysErrorMessage(ERROR_FILENAME_EXCED_RANGE))
+          << Utf8(e.Message());
+    }
+    EXPECT_EQ(kept, NameOfTheSecond());
+    EXPECT_EQ(ReadFileBytes(taken), c.plainTaken ? "kept" : "");
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((deep.Path() + L"\\*.jpeg").c_str(), &fd);
+    int files = 0;
+    if (h != INVALID_HANDLE_VALUE) {
+      do ++files;
+      while (FindNextFileW(h, &fd));
+      FindClose(h);
+    }
+    EXPECT_EQ(files, c.plainTaken ? 1 : 0);
+  }
 }
 
 TEST(Capture, SavesIntoTheCurrentFolderUnderTheSettingsName) {

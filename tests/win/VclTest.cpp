@@ -170,6 +170,34 @@ TEST(FileStream, FailureNamesTheFullPathAndTheSystemsReason) {
   }
 }
 
+// Without the long-path opt-in Windows takes a full path of MAX_PATH - 1 characters at most (the
+// null makes MAX_PATH); Wine takes longer ones. One more is refused alike, before anything is made.
+TEST(FileStream, FullPathLongerThanMaxPathIsRefusedNamingTheFile) {
+  TTempFolder folder;
+  const std::u16string name = u"28.01.2013.9.05.03.jpeg";
+  struct Case {
+    std::size_t fullLength;
+    bool created;
+  } cases[] = {{MAX_PATH - 1, true}, {MAX_PATH, false}};
+  for (const auto& c : cases) {
+    for (auto mode : {TFileMode::Create, TFileMode::CreateNew}) {
+      SCOPED_TRACE(testing::Message() << c.fullLength << " characters, mode " << static_cast<int>(mode));
+      TDeepFolder deep(folder.Path(), c.fullLength - 1 - name.size());
+      TCurrentDirectory cd(deep.Path());
+      const std::u16string full = Narrow16(deep.Path()) + u"\\" + name;
+      ASSERT_EQ(full.size(), c.fullLength);
+      try {
+        TFileStream s(name, mode);
+        EXPECT_TRUE(c.created) << "created a file whose full path is " << full.size() << " characters long";
+      } catch (const rtl::EFCreateError& e) {
+        EXPECT_FALSE(c.created) << Utf8(e.Message());
+        EXPECT_EQ(e.Message(), u"Cannot create file \"" + full + u"\". " + SysErrorMessage(ERROR_FILENAME_EXCED_RANGE));
+      }
+      EXPECT_EQ(GetFileAttributesW(Wide(full).c_str()) != INVALID_FILE_ATTRIBUTES, c.created);
+    }
+  }
+}
+
 TEST(FileStream, DiscardRemovesTheFile) {
   TTempFolder folder;
   TCurrentDirectory cd(folder.Path());

@@ -46,6 +46,40 @@ private:
   static inline int counter_ = 0;
 };
 
+// A folder nested under `under` whose path is exactly `length` characters long, made of
+// components of at most 100 characters; removed with its files and the folders made for it.
+class TDeepFolder {
+public:
+  TDeepFolder(const std::wstring& under, std::size_t length) : path_(under) {
+    while (path_.size() < length) {
+      const std::size_t room = length - path_.size() - 1;
+      std::size_t take = room < 100 ? room : 100;
+      if (room - take == 1) --take;  // else the next component would be empty
+      path_ += L"\\" + std::wstring(take, L'd');
+      CreateDirectoryW(path_.c_str(), nullptr);
+      made_.push_back(path_);
+    }
+  }
+  TDeepFolder(const TDeepFolder&) = delete;
+  TDeepFolder& operator=(const TDeepFolder&) = delete;
+  ~TDeepFolder() {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((path_ + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+      do {
+        if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) DeleteFileW((path_ + L"\\" + fd.cFileName).c_str());
+      } while (FindNextFileW(h, &fd));
+      FindClose(h);
+    }
+    for (auto it = made_.rbegin(); it != made_.rend(); ++it) RemoveDirectoryW(it->c_str());
+  }
+  const std::wstring& Path() const { return path_; }
+
+private:
+  std::wstring path_;
+  std::vector<std::wstring> made_;
+};
+
 // Runs with the current directory set to `dir`, as the program saves into the current directory.
 class TCurrentDirectory {
 public:

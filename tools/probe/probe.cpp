@@ -10,9 +10,10 @@
 //   windows                      every top-level window, as WINDOW lines
 //   find CAPTION                 WINDOW of the window with exactly that caption: the first visible
 //                                one, or else the first hidden one
-//   wait CAPTION visible|hidden|gone MS
+//   wait CAPTION visible|front|hidden|gone MS
 //                                polls until that holds; prints STATE, and a tab and the WINDOW
-//                                unless gone (hidden: windows of that caption exist, none visible)
+//                                unless gone (hidden: windows of that caption exist, none visible;
+//                                front: visible and the foreground window, so that keys reach it)
 //   children CAPTION             every descendant: hwnd class id visible text x,y,w,h parent style
 //                                (x,y in the top-level window's client coordinates)
 //   msgbox                       the first visible #32770: hwnd pid caption text owner owner-caption
@@ -52,6 +53,8 @@
 //                                of that shell link, read through the shell's own IShellLinkW
 //   registry HKCU|HKLM\KEY       every value of that key: name type data (REG_SZ, REG_EXPAND_SZ
 //                                as stored, REG_DWORD in decimal, anything else its size in bytes)
+//   memory PID                   working-set private-bytes handles gdi-objects user-objects of that
+//                                process (bytes, counts); 0 where the system keeps no count
 //
 // WINDOW = hwnd pid class visible(0/1) caption x,y,w,h (window rect) x,y,w,h (client area: origin
 // on the screen, size) owner exstyle style.
@@ -66,6 +69,10 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include <psapi.h>
+#include <winternl.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -226,17 +233,25 @@ HWND FindByCaption(const std::wstring& caption) {
   return hidden;
 }
 
-enum class State { Visible, Hidden, Gone };
+enum class State { Visible, Front, Hidden, Gone };
 
 State StateOf(HWND h) {
   if (!h) return State::Gone;
-  return IsWindowVisible(h) ? State::Visible : State::Hidden;
+  if (!IsWindowVisible(h)) return State::Hidden;
+  return GetForegroundWindow() == h ? State::Front : State::Visible;
+}
+
+// A window in front is visible too.
+bool Holds(State actual, State wanted) {
+  return actual == wanted || (wanted == State::Visible && actual == State::Front);
 }
 
 const wchar_t* StateName(State s) {
   switch (s) {
     case State::Visible:
       return L"visible";
+    case State::Front:
+      return L"front";
     case State::Hidden:
       return L"hidden";
     case State::Gone:
@@ -339,10 +354,10 @@ bool ParseInt(const std::wstring& s, long long& v) {
 
 int Usage() {
   Error(
-      L"usage: probe windows | find CAPTION | wait CAPTION visible|hidden|gone MS | children "
+      L"usage: probe windows | find CAPTION | wait CAPTION visible|front|hidden|gone MS | children "
       L"CAPTION | msgbox | wait-msgbox MS | msgbox-ok | msgbox-press ID | pixel X Y [X Y...] | "
       L"dpi | syscolor INDEX | foreground | wait-foreground CAPTION MS | activate CAPTION MS | focus | close CAPTION | "
-      L"folder pictures|programs|local-app-data | shortcut FILE.lnk | registry HKCU|HKLM\\KEY");
+      L"folder pictures|programs|local-app-data | shortcut FILE.lnk | registry HKCU|HKLM\\KEY | memory PID");
   Error(
       L"       probe tray | wait-tray N MS | wait-tip MS | tray-icon-is ICONHWND FILE NAME | notify-add HWND ID "
       L"| notify-delete HWND ID | broadcast NAME | post|send HWND MSG WPARAM LPARAM");
@@ -380,15 +395,18 @@ int CmdFind(const std::wstring& caption) {
 int CmdWait(const std::wstring& caption, const std::wstring& want, long long ms) {
   State target;
   if (want == L"visible") target = State::Visible;
+  else if (want == L"front") target = State::Front;
   else if (want == L"hidden") target = State::Hidden;
   else if (want == L"gone") target = State::Gone;
   else return Usage();
   HWND h = nullptr;
   bool held = Poll(ms, [&] {
     h = FindByCaption(caption);
-    return StateOf(h) == target;
+    return Holds(StateOf(h), target);
   });
-  std::wstring line = StateName(StateOf(h));
+  const State reached = StateOf(h);
+  // "visible" keeps its answer whether or not the window is also in front.
+  std::wstring line = StateName(reached == State::Front && target != State::Front ? State::Visible : reached);
   if (h) line += L"\t" + WindowLine(h);
   Write(line);
   return held ? 0 : 1;
@@ -875,6 +893,76 @@ int CmdRegistry(const std::wstring& path) {
   return 0;
 }
 
+// The handles of `pid` in the system's table of every open handle (SystemExtendedHandleInformation,
+// whose entries carry the whole process id), for when GetProcessHandleCount answers 0, as Wine's
+// does. The process list's HandleCount will not do: Wine puts the size of the handle table there.
+struct TSystemHandle {
+  PVOID Object;
+  ULONG_PTR UniqueProcessId;
+  ULONG_PTR HandleValue;
+  ULONG GrantedAccess;
+  USHORT CreatorBackTraceIndex;
+  USHORT ObjectTypeIndex;
+  ULONG HandleAttributes;
+  ULONG Reserved;
+};
+struct TSystemHandles {
+  ULONG_PTR NumberOfHandles;
+  ULONG_PTR Reserved;
+  TSystemHandle Handles[1];
+};
+constexpr auto kSystemExtendedHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(64);
+constexpr NTSTATUS kInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004L);
+
+DWORD HandleCountFromSystemTable(DWORD pid) {
+  std::vector<BYTE> table(1 << 20);
+  for (;;) {
+    ULONG needed = 0;
+    const NTSTATUS status = NtQuerySystemInformation(kSystemExtendedHandleInformation, table.data(),
+                                                     static_cast<ULONG>(table.size()), &needed);
+    if (status == kInfoLengthMismatch && table.size() < (256u << 20)) {
+      table.resize(std::max<size_t>(table.size() * 2, needed + 4096));
+      continue;
+    }
+    if (status < 0) return 0;
+    break;
+  }
+  const auto* handles = reinterpret_cast<const TSystemHandles*>(table.data());
+  DWORD count = 0;
+  for (ULONG_PTR i = 0; i < handles->NumberOfHandles; ++i)
+    if (handles->Handles[i].UniqueProcessId == pid) ++count;
+  return count;
+}
+
+// Private bytes are the commit charge, which PROCESS_MEMORY_COUNTERS_EX carries twice: Windows 7
+// fills PrivateUsage only, Wine PagefileUsage only, later Windows both. A running Windows process
+// always holds handles, so a count of 0 is no count.
+int CmdMemory(long long pid) {
+  HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, static_cast<DWORD>(pid));
+  if (!process) {
+    Error(L"no process " + std::to_wstring(pid));
+    return 1;
+  }
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof counters;
+  const BOOL read =
+      GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+  DWORD handles = 0;
+  if (!GetProcessHandleCount(process, &handles)) handles = 0;
+  if (handles == 0) handles = HandleCountFromSystemTable(static_cast<DWORD>(pid));
+  const DWORD gdi = GetGuiResources(process, GR_GDIOBJECTS);
+  const DWORD user = GetGuiResources(process, GR_USEROBJECTS);
+  CloseHandle(process);
+  if (!read) {
+    Error(L"no memory counters for process " + std::to_wstring(pid));
+    return 1;
+  }
+  const SIZE_T privateBytes = std::max(counters.PrivateUsage, counters.PagefileUsage);
+  Write(std::to_wstring(counters.WorkingSetSize) + L"\t" + std::to_wstring(privateBytes) + L"\t" +
+        std::to_wstring(handles) + L"\t" + std::to_wstring(gdi) + L"\t" + std::to_wstring(user));
+  return 0;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** rawArgv) {
@@ -922,5 +1010,6 @@ int wmain(int argc, wchar_t** rawArgv) {
   if (cmd == L"folder" && argc == 3) return CmdFolder(argv[2]);
   if (cmd == L"shortcut" && argc == 3) return CmdShortcut(argv[2]);
   if (cmd == L"registry" && argc == 3) return CmdRegistry(argv[2]);
+  if (cmd == L"memory" && argc == 3 && ParseInt(argv[2], n)) return CmdMemory(n);
   return Usage();
 }
