@@ -118,6 +118,8 @@ int main(int argc, char** argv) {
       WriteFile(f, raw.data(), static_cast<DWORD>(raw.size()), &n, nullptr);
       CloseHandle(f);
     });
+    // Each operation starts from the same state: no file of the other one left behind.
+    DeleteFileW(L"raw.bin");
     std::u16string name;
     const double c = Time([&] { CaptureScreenToFile(image, [&](const std::u16string& s) { name = s; }); });
     DeleteFileW(reinterpret_cast<const wchar_t*>(name.c_str()));
@@ -125,7 +127,6 @@ int main(int argc, char** argv) {
       std::size_t Write(const void*, std::size_t n) override { return n; }
     } null;
     const double s = Time([&] { image.Picture.SaveToStream(null); });
-    DeleteFileW(L"raw.bin");
     if (i == 0) continue;
     blit.push_back(b);
     write.push_back(r);

@@ -1,5 +1,6 @@
 // Start-up and F12 latency of the real program, each against its floor in the same run:
-// - from CreateProcess to the main window visible, against a bare Win32 window program;
+// - from CreateProcess to the main window visible, against a bare Win32 window program, and against
+//   the same with the program's manifest and one edit box (what the themed controls' library costs);
 // - from F12 reaching the delay box to the picture's file closed, against the short delay itself.
 // Prints medians in milliseconds and the ratios.
 #include <windows.h>
@@ -61,6 +62,40 @@ void Stop(TRun& r) {
   CloseHandle(r.pi.hProcess);
 }
 
+// F12 to the delay box, timed to the picture's file closed: it counts as closed once it can be opened
+// (it is written unshared). The folder's change notifications wake the watch, so that it takes no
+// time of its own from the capture it measures; it looks every 20 ms anyway. Waits for the window to
+// be back before it returns.
+double F12(const TRun& r, const std::wstring& dir) {
+  HWND edit = FindWindowExW(r.window, nullptr, L"Edit", nullptr);
+  HANDLE change = FindFirstChangeNotificationW(
+      dir.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_SIZE | FILE_NOTIFY_CHANGE_LAST_WRITE);
+  const double t0 = NowMs();
+  PostMessageW(edit, WM_KEYDOWN, VK_F12, 1);
+  double closed = 0;
+  while (NowMs() - t0 < 20000 && closed == 0) {
+    if (change != INVALID_HANDLE_VALUE) {
+      WaitForSingleObject(change, 20);
+      FindNextChangeNotification(change);
+    } else {
+      Sleep(1);
+    }
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((dir + L"\\*.jpeg").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) continue;
+    FindClose(h);
+    const std::wstring file = dir + L"\\" + fd.cFileName;
+    HANDLE f = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) continue;
+    closed = NowMs() - t0;
+    CloseHandle(f);
+    DeleteFileW(file.c_str());
+  }
+  if (change != INVALID_HANDLE_VALUE) FindCloseChangeNotification(change);
+  while (!IsWindowVisible(r.window) && NowMs() - t0 < 20000) Sleep(1);
+  return closed;
+}
+
 std::wstring Here(const wchar_t* name) {
   wchar_t path[MAX_PATH];
   GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -83,41 +118,33 @@ int wmain(int argc, wchar_t** argv) {
   CreateDirectoryW(dir.c_str(), nullptr);
   const wchar_t* main = L"\x041A\x0430\x0434\x0440\x0438\x043B\x043E\x043D";
 
-  std::vector<double> bare, ours, f12;
+  std::vector<double> bare, themed, ours, f12, f12Again;
   for (int i = 0; i < runs + 1; ++i) {  // the first round warms the caches up and is not counted
     TRun b = Start(Here(L"bench_bare_window.exe"), dir, L"Bare");
     Stop(b);
+    TRun t = Start(Here(L"bench_themed_window.exe"), dir, L"Bare");
+    Stop(t);
     TRun p = Start(program, dir, main);
-    // F12 to the delay box; the file counts as closed once it can be opened (it is written unshared).
-    HWND edit = FindWindowExW(p.window, nullptr, L"Edit", nullptr);
-    const double t0 = NowMs();
-    PostMessageW(edit, WM_KEYDOWN, VK_F12, 1);
-    double closed = 0;
-    while (NowMs() - t0 < 20000 && closed == 0) {
-      WIN32_FIND_DATAW fd;
-      HANDLE h = FindFirstFileW((dir + L"\\*.jpeg").c_str(), &fd);
-      if (h != INVALID_HANDLE_VALUE) {
-        FindClose(h);
-        const std::wstring file = dir + L"\\" + fd.cFileName;
-        HANDLE f = CreateFileW(file.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (f != INVALID_HANDLE_VALUE) {
-          closed = NowMs() - t0;
-          CloseHandle(f);
-          DeleteFileW(file.c_str());
-        }
-      }
-      if (closed == 0) Sleep(1);
-    }
+    const double first = F12(p, dir);
+    // Once more, with the window back: a capture as every later one in a run goes.
+    const double again = VisibleWindowOf(p.pi.dwProcessId, main) ? F12(p, dir) : 0;
     Stop(p);
     if (i == 0) continue;
     bare.push_back(b.shownAfter);
+    themed.push_back(t.shownAfter);
     ours.push_back(p.shownAfter);
-    f12.push_back(closed);
+    f12.push_back(first);
+    f12Again.push_back(again);
   }
   RemoveDirectoryW(dir.c_str());
   std::printf("start to window shown: program %.0f ms, bare window %.0f ms, ratio %.2f (median of %d)\n", Median(ours),
               Median(bare), Median(ours) / Median(bare), runs);
+  std::printf(
+      "  against a bare window with the program's manifest and one edit box: %.0f ms, ratio %.2f (the themed "
+      "controls' library alone: %.0f ms)\n",
+      Median(themed), Median(ours) / Median(themed), Median(themed) - Median(bare));
   std::printf("F12 to picture closed: %.0f ms, of which the short delay is 500 ms: %.0f ms of work\n", Median(f12),
               Median(f12) - 500);
+  std::printf("  the next F12 in the same run: %.0f ms, %.0f ms of work\n", Median(f12Again), Median(f12Again) - 500);
   return 0;
 }
