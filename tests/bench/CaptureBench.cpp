@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/Capture.h"
+#include "capture/BitmapFile.h"
 #include "vcl/Forms.h"
 
 #include "Clock.h"
@@ -39,7 +40,7 @@ int MemoryRun(int count) {
   HDC screen = GetDC(nullptr);
   const int depth = GetDeviceCaps(screen, BITSPIXEL);
   ReleaseDC(nullptr, screen);
-  const double pixels = MiB(static_cast<SIZE_T>((w * depth + 31) / 32 * 4) * h);
+  const double pixels = MiB(capture::BitmapFileLayout(w, h, depth).ImageSize);
   vcl::TImage image;
   const double before = MiB(Memory().WorkingSetSize);
   double afterTen = 0;
@@ -105,7 +106,8 @@ int main(int argc, char** argv) {
   HBITMAP target = CreateCompatibleBitmap(screen, w, h);
   HDC mem = CreateCompatibleDC(screen);
   HGDIOBJ old = SelectObject(mem, target);
-  const std::size_t fileBytes = 54 + static_cast<std::size_t>((w * depth + 31) / 32 * 4) * h;
+  // As long as the capture's file, colour table included.
+  const std::size_t fileBytes = capture::BitmapFileLayout(w, h, depth).FileSize;
   std::vector<char> raw(fileBytes, 1);
 
   vcl::TImage image;
