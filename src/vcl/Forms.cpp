@@ -212,9 +212,17 @@ void TForm::LoadIcons() {
 }
 
 void TForm::Create() {
+  CreateWithoutHandle();
+  HandleNeeded();
+}
+
+void TForm::CreateWithoutHandle() {
   Load();
   if (OnCreate) Guarded([&] { OnCreate(this); });
-  CreateHandle();
+}
+
+void TForm::HandleNeeded() {
+  if (!handle_) CreateHandle();
 }
 
 void TForm::CreateHandle() {
@@ -255,6 +263,7 @@ void TForm::FollowDpi() {
 }
 
 void TForm::Show() {
+  HandleNeeded();
   FollowDpi();
   ShowWindow(handle_, IsIconic(handle_) ? SW_RESTORE : SW_SHOW);
   SetForegroundWindow(handle_);
@@ -262,14 +271,20 @@ void TForm::Show() {
 }
 
 void TForm::ShowWithCommand(int showCommand) {
+  HandleNeeded();
   FollowDpi();
   ShowWindow(handle_, showCommand);
   if (showCommand != SW_SHOWMINNOACTIVE) SetForegroundWindow(handle_);
 }
 
-void TForm::Hide() { ShowWindow(handle_, SW_HIDE); }
+// A form without its window yet has nothing to hide or close.
+void TForm::Hide() {
+  if (handle_) ShowWindow(handle_, SW_HIDE);
+}
 
-void TForm::Close() { PostMessageW(handle_, WM_CLOSE, 0, 0); }
+void TForm::Close() {
+  if (handle_) PostMessageW(handle_, WM_CLOSE, 0, 0);
+}
 
 TControl* TForm::ControlAt(int x, int y) const {
   for (auto it = components_.rbegin(); it != components_.rend(); ++it) {
@@ -453,11 +468,26 @@ void TApplication::Initialize() {
   ReadFormatSettings();
 }
 
+namespace {
+// The application window's own timer, apart from those of TTimer (numbered from 1 up).
+constexpr UINT_PTR HandlesTimer = 0x4B444C;
+}  // namespace
+
+// Only the main window is made at once: the others, hidden until something shows them, follow
+// once the main window is up (Run), so that it comes sooner.
 void TApplication::AddForm(std::unique_ptr<TForm> form) {
   TForm* f = form.get();
   forms_.push_back(std::move(form));
+  if (MainForm) {
+    f->CreateWithoutHandle();
+    return;
+  }
   f->Create();
-  if (!MainForm) MainForm = f;
+  MainForm = f;
+}
+
+void TApplication::HandleAllNeeded() {
+  for (const auto& form : forms_) form->HandleNeeded();
 }
 
 void TApplication::Run() {
@@ -469,6 +499,9 @@ void TApplication::Run() {
   MainForm->ShowWithCommand(asked == SW_SHOWMAXIMIZED     ? SW_SHOWMAXIMIZED
                             : asked == SW_SHOWMINNOACTIVE ? SW_SHOWMINNOACTIVE
                                                           : SW_SHOWNORMAL);
+  // A timer's tick comes after every other message, the first paint included, and also when the
+  // window starts minimised and is not painted.
+  if (!SetTimer(handle_, HandlesTimer, USER_TIMER_MINIMUM, nullptr)) Guarded([this] { HandleAllNeeded(); });
   // The links of the About window go through ShellExecute, which may hand them to shell extensions
   // that are COM objects: the window thread is a single-threaded apartment for the whole loop, as
   // ShellExecute's documentation asks. Entered once the main window is up, since loading COM is a
@@ -524,6 +557,11 @@ void TApplication::StopTimer(UINT_PTR id) {
 
 LRESULT CALLBACK TApplication::StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   TApplication* self = Application;
+  if (message == WM_TIMER && wParam == HandlesTimer) {
+    KillTimer(window, HandlesTimer);
+    Guarded([self] { self->HandleAllNeeded(); });
+    return 0;
+  }
   if (message == WM_TIMER) {
     auto it = self->timers_.find(wParam);
     if (it != self->timers_.end()) {

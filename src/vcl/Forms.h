@@ -76,6 +76,10 @@ public:
 
   // Loads the description, runs OnCreate, then creates the window, still hidden.
   void Create();
+  // The same but for the window itself, which HandleNeeded makes when it is first wanted.
+  void CreateWithoutHandle();
+  // Makes the window, still hidden, unless it exists already.
+  void HandleNeeded();
   bool SetProperty(const std::u16string& name, const rtl::TDescriptionValue& value,
                    TDescriptionLoader& loader) override;
 
@@ -146,7 +150,10 @@ public:
     AddForm(std::move(form));
   }
   // Shows the main window as the program was started and handles messages until it is closed.
+  // The other windows are made once the main window has had its first paint.
   void Run();
+  // Makes the windows of the forms that do not have one yet, in the order of their creation.
+  void HandleAllNeeded();
   void Terminate();
   // The error box: the exception's text, the title as caption, a stop icon and one OK button,
   // modal to all the program's windows.

@@ -298,6 +298,37 @@ TEST_F(DisplayScale, AboutWindowStartsAtTheSessionsDpiAndFollowsEachChange) {
   StartAndFollowEachChange<TForm6>(AboutControls, 348, 560, {144, 96, 192, 120}, [](TForm6&, int) {});
 }
 
+// A window other than the main one is made only when it is first wanted: until then there is no
+// window to hide or close, and then it is laid out for its dpi as one made at once, whether it is
+// made ahead (HandleNeeded, as the application does once its main window is up) or by being shown.
+TEST_F(DisplayScale, AWindowMadeWhenFirstWantedIsLaidOutAsOneMadeAtOnce) {
+  const struct {
+    const char* how;
+    bool madeAhead;
+  } cases[] = {{"made ahead, then shown", true}, {"made by Show", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.how);
+    TForm6 form;
+    form.CreateWithoutHandle();
+    form.Hide();
+    form.Close();
+    EXPECT_FALSE(form.Visible());
+    EXPECT_EQ(form.Handle(), nullptr);
+    if (c.madeAhead) {
+      form.HandleNeeded();
+      const HWND made = form.Handle();
+      ASSERT_NE(made, nullptr);
+      EXPECT_FALSE(IsWindowVisible(made)) << "made hidden";
+      form.HandleNeeded();
+      EXPECT_EQ(form.Handle(), made) << "made once";
+    }
+    form.Show();
+    ASSERT_NE(form.Handle(), nullptr);
+    EXPECT_TRUE(form.Visible());
+    ExpectLayout(form, AboutControls, 348, 560, SessionDpi());
+  }
+}
+
 TEST(DisplayScalePictures, DrawnArtIsTakenAsMadeAndOtherPicturesAreResampledToTheScaledSize) {
   struct TCase {
     const char16_t* Name;
