@@ -39,9 +39,9 @@ bool TLabel::SetProperty(const std::u16string& name, const rtl::TDescriptionValu
   return true;
 }
 
+// The size follows once the window is laid out (ScaleTo), in the font at its dpi.
 void TLabel::Loaded() {
   if (ParentFont) Font = Owner->Font;
-  AutoSize();
 }
 
 void TLabel::SetCaption(const std::u16string& caption) {
