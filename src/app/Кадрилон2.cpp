@@ -54,14 +54,12 @@ void TForm2::Edit1KeyDown(TObject* Sender, WORD& Key, TShiftState Shift) { FormK
 
 void TForm2::Label4Click(TObject*) { ImmediateCapture(); }
 
+// The timer runs before the window goes: its tick cannot come before this handler returns, and
+// the delay then counts from the key press itself, not from the end of the hiding. Without a
+// timer there is no capture, and the window stays.
 void TForm2::ImmediateCapture() {
+  Timer1->SetEnabled(true);
   Application->MainForm->Hide();
-  try {
-    Timer1->SetEnabled(true);
-  } catch (...) {
-    Application->MainForm->Show();  // no timer, no capture: the window must not stay away
-    throw;
-  }
   PrepareCapture(*Image2);
 }
 
@@ -69,14 +67,9 @@ void TForm2::ImmediateCapture() {
 // leaves the window hidden.
 void TForm2::Label6Click(TObject*) {
   const int seconds = capture::CaptureDelaySeconds(Edit1->Text());
+  Timer2->SetInterval(static_cast<unsigned>(seconds) * 1000u);
+  Timer2->SetEnabled(true);
   Application->MainForm->Hide();
-  try {
-    Timer2->SetInterval(static_cast<unsigned>(seconds) * 1000u);
-    Timer2->SetEnabled(true);
-  } catch (...) {
-    Application->MainForm->Show();
-    throw;
-  }
   PrepareCapture(*Image2);
 }
 
