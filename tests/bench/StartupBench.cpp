@@ -1,7 +1,8 @@
 // Start-up and F12 latency of the real program, each against its floor in the same run:
 // - from CreateProcess to the main window visible, against a bare Win32 window program, and against
 //   the same with the program's manifest and one edit box (what the themed controls' library costs);
-// - from F12 reaching the delay box to the picture's file closed, against the short delay itself.
+// - from F12 reaching the delay box to the picture's file closed, against the short delay itself,
+//   pressed once the program takes input and, reported, the moment its window is shown.
 // Prints medians in milliseconds and the ratios.
 #include <windows.h>
 
@@ -62,6 +63,15 @@ void Stop(TRun& r) {
   CloseHandle(r.pi.hProcess);
 }
 
+// Milliseconds until the program's window thread has come back to its message loop and takes
+// input: what a key pressed then waits for is F12's own work, not the rest of a show.
+double UntilTakesInput(const TRun& r) {
+  const double t0 = NowMs();
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutW(r.window, WM_NULL, 0, 0, SMTO_NORMAL, 10000, &answer);
+  return NowMs() - t0;
+}
+
 // F12 to the delay box, timed to the picture's file closed: it counts as closed once it can be opened
 // (it is written unshared). The folder's change notifications wake the watch, so that it takes no
 // time of its own from the capture it measures; it looks every 20 ms anyway. Waits for the window to
@@ -118,33 +128,51 @@ int wmain(int argc, wchar_t** argv) {
   CreateDirectoryW(dir.c_str(), nullptr);
   const wchar_t* main = L"\x041A\x0430\x0434\x0440\x0438\x043B\x043E\x043D";
 
-  std::vector<double> bare, themed, ours, f12, f12Again;
+  // F12 is pressed once the program takes input (the first of a run, then the next one), and also
+  // the moment the window is visible, at start and when it is back, when the key waits for the
+  // rest of the show.
+  std::vector<double> bare, themed, ours, f12, f12Again, f12AtOnce, f12AgainAtOnce, ready, readyAgain;
   for (int i = 0; i < runs + 1; ++i) {  // the first round warms the caches up and is not counted
     TRun b = Start(Here(L"bench_bare_window.exe"), dir, L"Bare");
     Stop(b);
     TRun t = Start(Here(L"bench_themed_window.exe"), dir, L"Bare");
     Stop(t);
     TRun p = Start(program, dir, main);
+    const double untilInput = UntilTakesInput(p);
     const double first = F12(p, dir);
-    // Once more, with the window back: a capture as every later one in a run goes.
-    const double again = VisibleWindowOf(p.pi.dwProcessId, main) ? F12(p, dir) : 0;
+    const bool back = VisibleWindowOf(p.pi.dwProcessId, main) != nullptr;
+    const double untilInputAgain = back ? UntilTakesInput(p) : 0;
+    const double again = back ? F12(p, dir) : 0;
+    const double againAtOnce = VisibleWindowOf(p.pi.dwProcessId, main) ? F12(p, dir) : 0;
     Stop(p);
+    TRun q = Start(program, dir, main);
+    const double atOnce = F12(q, dir);
+    Stop(q);
     if (i == 0) continue;
     bare.push_back(b.shownAfter);
     themed.push_back(t.shownAfter);
     ours.push_back(p.shownAfter);
+    ours.push_back(q.shownAfter);
+    ready.push_back(untilInput);
+    readyAgain.push_back(untilInputAgain);
     f12.push_back(first);
     f12Again.push_back(again);
+    f12AtOnce.push_back(atOnce);
+    f12AgainAtOnce.push_back(againAtOnce);
   }
   RemoveDirectoryW(dir.c_str());
-  std::printf("start to window shown: program %.0f ms, bare window %.0f ms, ratio %.2f (median of %d)\n", Median(ours),
-              Median(bare), Median(ours) / Median(bare), runs);
+  std::printf("start to window shown: program %.0f ms, bare window %.0f ms, ratio %.2f (median of %d and of %d)\n",
+              Median(ours), Median(bare), Median(ours) / Median(bare), 2 * runs, runs);
   std::printf(
       "  against a bare window with the program's manifest and one edit box: %.0f ms, ratio %.2f (the themed "
       "controls' library alone: %.0f ms)\n",
       Median(themed), Median(ours) / Median(themed), Median(themed) - Median(bare));
+  std::printf("  from the window shown to the program taking input: %.0f ms at start, %.0f ms when it is back\n",
+              Median(ready), Median(readyAgain));
   std::printf("F12 to picture closed: %.0f ms, of which the short delay is 500 ms: %.0f ms of work\n", Median(f12),
               Median(f12) - 500);
   std::printf("  the next F12 in the same run: %.0f ms, %.0f ms of work\n", Median(f12Again), Median(f12Again) - 500);
+  std::printf("  pressed the moment the window is shown: %.0f ms at start, %.0f ms when it is back (reported)\n",
+              Median(f12AtOnce), Median(f12AgainAtOnce));
   return 0;
 }
