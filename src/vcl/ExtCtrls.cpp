@@ -141,7 +141,15 @@ std::optional<rtl::TNotifyMouse> NotifyMouse(UINT message) {
 
 }  // namespace
 
-TTrayIcon::TTrayIcon() : tip_(rtl::NotifyIconTip(Application->Title)) {
+TTrayIcon::TTrayIcon() : tip_(rtl::NotifyIconTip(Application->Title)) {}
+
+HWND TTrayIcon::Handle() {
+  HandleNeeded();
+  return handle_;
+}
+
+void TTrayIcon::HandleNeeded() {
+  if (handle_) return;
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &TTrayIcon::StaticProc;
@@ -162,11 +170,13 @@ TTrayIcon::~TTrayIcon() {
 
 void TTrayIcon::SetVisible(bool visible) {
   if (visible == visible_) return;
-  visible_ = visible;
   if (visible) {
+    HandleNeeded();  // without its window the icon stays hidden
+    visible_ = true;
     Add();
     return;
   }
+  visible_ = false;
   // An icon the shell never took is not there to remove: nothing has failed then.
   const bool held = std::exchange(inShell_, false);
   if (!Notify(NIM_DELETE) && held) throw rtl::EOutOfResources(rtl::messages::CannotRemoveNotifyIcon);
@@ -175,7 +185,7 @@ void TTrayIcon::SetVisible(bool visible) {
 void TTrayIcon::Add() {
   // The notification area's icons have the small icon size of the primary monitor's dpi, where the
   // component's hidden window is; a change of dpi comes with "TaskbarCreated", and so with a new add.
-  const int size = SystemMetricForDpi(SM_CXSMICON, WindowDpi(handle_));
+  const int size = SystemMetricForDpi(SM_CXSMICON, WindowDpi(Handle()));
   if (!icon_ || size != iconSize_) {
     icon_ = TIconHandle(static_cast<HICON>(
         LoadImageW(GetModuleHandleW(nullptr), L"MAINICON", IMAGE_ICON, size, size, LR_DEFAULTCOLOR)));

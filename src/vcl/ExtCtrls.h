@@ -71,7 +71,9 @@ private:
 
 // The application's icon in the notification area, with the application title as its tip. The
 // shell reports the mouse on the icon to a hidden window of the component's own: a top-level one,
-// since only those hear the shell's "TaskbarCreated" announcement and the end of the session.
+// since only those hear the shell's "TaskbarCreated" announcement and the end of the session. That
+// window is made when it is first wanted, at the icon's first add: before, nothing is there to
+// hear about.
 class TTrayIcon : public TComponent {
 public:
   TTrayIcon();
@@ -96,8 +98,9 @@ public:
   // added again whenever the shell announces itself.
   bool InShell() const noexcept { return inShell_; }
   // The window the shell reports to and the icon's number there: what names the icon to the shell,
-  // which reports the mouse on it as CallbackMessage with the mouse message in lParam.
-  HWND Handle() const noexcept { return handle_; }
+  // which reports the mouse on it as CallbackMessage with the mouse message in lParam. Makes the
+  // window when there is none yet, and raises EOutOfResources when the system cannot.
+  HWND Handle();
   // The picture handed to the shell at the last add: the application icon at the notification
   // area's size for the primary monitor's dpi.
   HICON IconHandle() const noexcept { return icon_.Get(); }
@@ -109,6 +112,7 @@ public:
   void Loaded() override;
 
 private:
+  void HandleNeeded();
   void Add();
   bool Notify(DWORD message);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);

@@ -40,7 +40,7 @@ int IconsShown() {
 }
 
 // What a shell that lost its icons has done: the icon is gone, and the component was not told.
-bool ShellForgets(const TTrayIcon& icon) {
+bool ShellForgets(TTrayIcon& icon) {
   NOTIFYICONDATAW data{};
   data.cbSize = sizeof data;
   data.hWnd = icon.Handle();

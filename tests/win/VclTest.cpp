@@ -439,7 +439,17 @@ TEST(RefusedWindow, TellsItsOwnFailureNotAnOlderOne) {
     const wchar_t* className;
     std::function<void()> make;
   } cases[] = {
-      {"the tray icon's window", L"KdlTrayIcon", [] { TTrayIcon icon; }},
+      {"the tray icon's window", L"KdlTrayIcon",
+       [] {
+         // Made at the icon's first add; without it the icon stays hidden.
+         TTrayIcon icon;
+         try {
+           icon.SetVisible(true);
+         } catch (...) {
+           EXPECT_FALSE(icon.Visible());
+           throw;
+         }
+       }},
       {"the application's window", L"KdlApplication", [] { Application->Initialize(); }},
       {"an edit box", L"EDIT",
        [parent] {
