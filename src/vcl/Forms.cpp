@@ -232,7 +232,9 @@ void TForm::CreateHandle() {
   wc.lpfnWndProc = &TForm::StaticProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.hIcon = LoadIconW(wc.hInstance, L"MAINICON");
+  // A window with icons of its own (both sizes, LoadIcons) needs none from its class: the class's
+  // would only be copied to the small size for nothing. The others show the application's.
+  if (iconName_.empty()) wc.hIcon = LoadIconW(wc.hInstance, L"MAINICON");
   wc.lpszClassName = W(className);
   SetLastError(0);
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) RaiseOutOfResources();
