@@ -51,7 +51,10 @@ void TLabel::SetCaption(const std::u16string& caption) {
 }
 
 void TLabel::AutoSize() {
-  TWindowDC dc(nullptr);
+  // One device context like the screen's measures every label, kept for the program's run: taking
+  // the screen's own for each label cost more than the measuring.
+  static TMemoryDC dc;
+  if (!dc) dc = TMemoryDC(CreateCompatibleDC(nullptr));
   if (!dc) return;
   TSelection font(dc.Get(), Font.Handle(Owner->Dpi()));
   RECT r{0, 0, 0, 0};
