@@ -133,10 +133,15 @@ int wmain(int argc, wchar_t** argv) {
   // rest of the show.
   std::vector<double> bare, themed, ours, f12, f12Again, f12AtOnce, f12AgainAtOnce, ready, readyAgain;
   for (int i = 0; i < runs + 1; ++i) {  // the first round warms the caches up and is not counted
+    // Each floor is started twice a round too, as the program is, for medians of as many starts.
     TRun b = Start(Here(L"bench_bare_window.exe"), dir, L"Bare");
     Stop(b);
     TRun t = Start(Here(L"bench_themed_window.exe"), dir, L"Bare");
     Stop(t);
+    TRun b2 = Start(Here(L"bench_bare_window.exe"), dir, L"Bare");
+    Stop(b2);
+    TRun t2 = Start(Here(L"bench_themed_window.exe"), dir, L"Bare");
+    Stop(t2);
     TRun p = Start(program, dir, main);
     const double untilInput = UntilTakesInput(p);
     const double first = F12(p, dir);
@@ -150,7 +155,9 @@ int wmain(int argc, wchar_t** argv) {
     Stop(q);
     if (i == 0) continue;
     bare.push_back(b.shownAfter);
+    bare.push_back(b2.shownAfter);
     themed.push_back(t.shownAfter);
+    themed.push_back(t2.shownAfter);
     ours.push_back(p.shownAfter);
     ours.push_back(q.shownAfter);
     ready.push_back(untilInput);
@@ -162,7 +169,7 @@ int wmain(int argc, wchar_t** argv) {
   }
   RemoveDirectoryW(dir.c_str());
   std::printf("start to window shown: program %.0f ms, bare window %.0f ms, ratio %.2f (median of %d and of %d)\n",
-              Median(ours), Median(bare), Median(ours) / Median(bare), 2 * runs, runs);
+              Median(ours), Median(bare), Median(ours) / Median(bare), 2 * runs, 2 * runs);
   std::printf(
       "  against a bare window with the program's manifest and one edit box: %.0f ms, ratio %.2f (the themed "
       "controls' library alone: %.0f ms)\n",
