@@ -452,7 +452,20 @@ TApplication::~TApplication() {
   if (handle_ && IsWindow(handle_)) DestroyWindow(handle_);
 }
 
+namespace {
+void FollowUsersFormats() {
+  SetThreadLocale(LOCALE_USER_DEFAULT);
+  ReadFormatSettings();
+}
+}  // namespace
+
 void TApplication::Initialize() {
+  taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
+  ReadFormatSettings();
+}
+
+void TApplication::HandleNeeded() {
+  if (handle_) return;
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
   wc.lpfnWndProc = &TApplication::StaticProc;
@@ -466,14 +479,14 @@ void TApplication::Initialize() {
   handle_ = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                             wc.hInstance, nullptr);
   if (!handle_) RaiseOutOfResources();
-  taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
-  ReadFormatSettings();
+  // The user may have changed the formats while there was no window to hear of it.
+  if (UpdateFormatSettings) FollowUsersFormats();
 }
 
-namespace {
-// The application window's own timer, apart from those of TTimer (numbered from 1 up).
-constexpr UINT_PTR HandlesTimer = 0x4B444C;
-}  // namespace
+HWND TApplication::Handle() {
+  HandleNeeded();
+  return handle_;
+}
 
 // Only the main window is made at once: the others, hidden until something shows them, follow
 // once the main window is up (Run), so that it comes sooner.
@@ -489,7 +502,16 @@ void TApplication::AddForm(std::unique_ptr<TForm> form) {
 }
 
 void TApplication::HandleAllNeeded() {
+  HandleNeeded();
   for (const auto& form : forms_) form->HandleNeeded();
+}
+
+void CALLBACK TApplication::HandlesTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
+  KillTimer(nullptr, id);
+  TApplication* self = Application;
+  if (id != self->handlesTimer_) return;
+  self->handlesTimer_ = 0;
+  Guarded([self] { self->HandleAllNeeded(); });
 }
 
 void TApplication::Run() {
@@ -502,8 +524,10 @@ void TApplication::Run() {
                             : asked == SW_SHOWMINNOACTIVE ? SW_SHOWMINNOACTIVE
                                                           : SW_SHOWNORMAL);
   // A timer's tick comes after every other message, the first paint included, and also when the
-  // window starts minimised and is not painted.
-  if (!SetTimer(handle_, HandlesTimer, USER_TIMER_MINIMUM, nullptr)) Guarded([this] { HandleAllNeeded(); });
+  // window starts minimised and is not painted. The thread's own timer: there is no application
+  // window yet to take it.
+  handlesTimer_ = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &TApplication::HandlesTimerProc);
+  if (!handlesTimer_) Guarded([this] { HandleAllNeeded(); });
   // The links of the About window go through ShellExecute, which may hand them to shell extensions
   // that are COM objects: the window thread is a single-threaded apartment for the whole loop, as
   // ShellExecute's documentation asks. Entered once the main window is up, since loading COM is a
@@ -547,23 +571,24 @@ void TApplication::HandleException(const rtl::Exception& e) {
 }
 
 bool TApplication::StartTimer(UINT_PTR id, unsigned interval, TTimer* timer) {
+  // Without its window, no timer either.
+  try {
+    HandleNeeded();
+  } catch (const rtl::EOutOfResources&) {
+    return false;
+  }
   if (!SetTimer(handle_, id, interval, nullptr)) return false;
   timers_[id] = timer;
   return true;
 }
 
 void TApplication::StopTimer(UINT_PTR id) {
-  KillTimer(handle_, id);
+  if (handle_) KillTimer(handle_, id);
   timers_.erase(id);
 }
 
 LRESULT CALLBACK TApplication::StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   TApplication* self = Application;
-  if (message == WM_TIMER && wParam == HandlesTimer) {
-    KillTimer(window, HandlesTimer);
-    Guarded([self] { self->HandleAllNeeded(); });
-    return 0;
-  }
   if (message == WM_TIMER) {
     auto it = self->timers_.find(wParam);
     if (it != self->timers_.end()) {
@@ -574,10 +599,7 @@ LRESULT CALLBACK TApplication::StaticProc(HWND window, UINT message, WPARAM wPar
   }
   if ((message == WM_SETTINGCHANGE || (self->taskbarCreated_ && message == self->taskbarCreated_)) &&
       self->UpdateFormatSettings) {
-    Guarded([] {
-      SetThreadLocale(LOCALE_USER_DEFAULT);
-      ReadFormatSettings();
-    });
+    Guarded(FollowUsersFormats);
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }

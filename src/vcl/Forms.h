@@ -141,7 +141,9 @@ public:
   bool UpdateFormatSettings = true;
   TForm* MainForm = nullptr;
   std::u16string Title;
-  HWND Handle() const noexcept { return handle_; }
+  // The application's hidden window, made at its first need (the first paint comes first): a
+  // second top-level window costs a start-up several milliseconds.
+  HWND Handle();
 
   template <typename T>
   void CreateForm(T*& reference) {
@@ -164,9 +166,13 @@ public:
 
 private:
   void AddForm(std::unique_ptr<TForm> form);
+  // Makes the hidden window if there is none yet.
+  void HandleNeeded();
   static LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  static void CALLBACK HandlesTimerProc(HWND, UINT, UINT_PTR id, DWORD);
   HWND handle_ = nullptr;
   UINT taskbarCreated_ = 0;
+  UINT_PTR handlesTimer_ = 0;
   std::vector<std::unique_ptr<TForm>> forms_;
   std::map<UINT_PTR, class TTimer*> timers_;
 };

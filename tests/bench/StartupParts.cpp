@@ -1,7 +1,8 @@
 // Where the program's start-up time goes, step by step, in one fresh process that starts up as the
 // program does: the run-time's own start until the entry point, the application object, each
 // window's creation (of which its pictures' decoding), the first show and paint of the main window,
-// and then what follows it: the making of the other two windows' own windows.
+// and then what follows it: the making of the application's hidden window and of the other two
+// windows' own windows.
 // Runs itself afresh several times in one session (the first run warms the session's caches up and
 // is not counted) and prints one line of milliseconds per run.
 #include <windows.h>
@@ -51,7 +52,8 @@ int Once(const wchar_t* report) {
   Application->MainForm->ShowWithCommand(SW_SHOWNORMAL);
   UpdateWindow(Application->MainForm->Handle());
   const double t5 = NowMs();
-  // What the program does once its main window is up: the windows of the other two.
+  // What the program does once its main window is up: its own hidden window and those of the other
+  // two forms.
   Application->HandleAllNeeded();
   const double t6 = NowMs();
   // Measured after the windows, so that the first decoding's one-time costs stay counted there.
@@ -64,7 +66,7 @@ int Once(const wchar_t* report) {
   std::fprintf(out,
                "start-up parts: to entry %.1f, initialisation %.1f, main window %.1f (pictures %.1f), settings "
                "window %.1f, About window %.1f (pictures %.1f), show and first paint %.1f, total from entry %.1f ms; "
-               "then the settings and About windows' own windows %.1f ms\n",
+               "then the application's hidden window and the settings and About windows' own %.1f ms\n",
                entry, t1 - t0, t2 - t1, mainPictures, t3 - t2, t4 - t3, aboutPictures, t5 - t4, t5 - t0, t6 - t5);
   std::fclose(out);
   return MoveFileExW(partial.c_str(), report, MOVEFILE_REPLACE_EXISTING) ? 0 : 1;

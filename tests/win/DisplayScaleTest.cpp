@@ -254,7 +254,7 @@ void ChangeDpi(TForm& form, int dpi, int designWidth, int designHeight) {
 class DisplayScale : public testing::Test {
 protected:
   static void SetUpTestSuite() {
-    if (!Application->Handle()) Application->Initialize();
+    Application->Initialize();
   }
 };
 

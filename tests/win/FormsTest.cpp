@@ -38,7 +38,7 @@ bool PumpUntil(TDone done) {
 class Forms : public testing::Test {
 protected:
   static void SetUpTestSuite() {
-    if (!Application->Handle()) Application->Initialize();
+    Application->Initialize();
   }
 };
 

@@ -450,7 +450,12 @@ TEST(RefusedWindow, TellsItsOwnFailureNotAnOlderOne) {
            throw;
          }
        }},
-      {"the application's window", L"KdlApplication", [] { Application->Initialize(); }},
+      {"the application's window", L"KdlApplication",
+       [] {
+         TApplication application;
+         application.Initialize();
+         application.Handle();
+       }},
       {"an edit box", L"EDIT",
        [parent] {
          TEdit edit;
