@@ -562,7 +562,15 @@ BOOL CALLBACK DisableWindow(HWND window, LPARAM param) {
 
 void TApplication::HandleException(const rtl::Exception& e) {
   HWND owner = GetActiveWindow();
-  if (!owner) owner = handle_;
+  // The hidden window may not be there yet (an error at start-up): without an owner the box would
+  // have a taskbar button of its own.
+  if (!owner) {
+    try {
+      owner = Handle();
+    } catch (...) {
+      owner = nullptr;
+    }
+  }
   // Modal to every window of the program, not only to its owner.
   TDisabled disabled{owner, {}};
   EnumThreadWindows(GetCurrentThreadId(), &DisableWindow, reinterpret_cast<LPARAM>(&disabled));

@@ -241,6 +241,38 @@ int stepsRun = 0;
 
 }  // namespace
 
+// At start-up no window is active yet, nor is the application's hidden window made: the box is
+// owned by that window all the same, so that it has no taskbar button of its own.
+TEST(ErrorBox, WithNoActiveWindowIsOwnedByTheApplicationsHiddenWindow) {
+  HWND owner = nullptr, hidden = nullptr;
+  bool boxSeen = false;
+  // A thread of its own has no active window.
+  std::thread([&] {
+    TApplication application;
+    std::atomic<bool> done{false};
+    std::thread closer([&] {
+      for (int i = 0; i < 1000 && !done; ++i, Sleep(10)) {
+        HWND box = FindWindowW(L"#32770", W(application.Title));
+        if (!box) continue;
+        DWORD pid = 0;
+        GetWindowThreadProcessId(box, &pid);
+        if (pid != GetCurrentProcessId()) continue;
+        owner = GetWindow(box, GW_OWNER);
+        boxSeen = true;
+        PostMessageW(box, WM_COMMAND, IDOK, 0);
+        return;
+      }
+    });
+    application.HandleException(rtl::EInvalidOperation(u"Диск заполнен"));
+    done = true;
+    closer.join();
+    hidden = application.Handle();
+  }).join();
+  ASSERT_TRUE(boxSeen) << "no error box";
+  EXPECT_NE(owner, nullptr) << "a box without an owner";
+  EXPECT_EQ(owner, hidden);
+}
+
 TEST(StartUp, EveryStepRunsInTurnAndTheAnswerIs0) {
   TApplicationErrorCloser closer;
   stepsRun = 0;
