@@ -253,9 +253,7 @@ void ChangeDpi(TForm& form, int dpi, int designWidth, int designHeight) {
 
 class DisplayScale : public testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    Application->Initialize();
-  }
+  static void SetUpTestSuite() { Application->Initialize(); }
 };
 
 // A window started at the session's dpi, then taken through every other dpi in `order` and back:

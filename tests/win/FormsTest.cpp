@@ -37,9 +37,7 @@ bool PumpUntil(TDone done) {
 
 class Forms : public testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    Application->Initialize();
-  }
+  static void SetUpTestSuite() { Application->Initialize(); }
 };
 
 const LCID German = MAKELCID(MAKELANGID(LANG_GERMAN, SUBLANG_GERMAN), SORT_DEFAULT);
