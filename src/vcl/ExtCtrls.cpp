@@ -44,11 +44,7 @@ void TImage::Paint(HDC dc) {
   }
 }
 
-namespace {
-UINT_PTR nextTimerId = 1;
-}
-
-TTimer::TTimer() : id_(nextTimerId++) {}
+TTimer::TTimer() = default;
 
 TTimer::~TTimer() {
   if (running_) Application->StopTimer(id_);
@@ -79,7 +75,8 @@ void TTimer::Update() {
     parts_ = (interval_ - 1) / longest + 1;
     partsLeft_ = parts_;
     const auto part = static_cast<unsigned>((std::uint64_t{interval_} + parts_ - 1) / parts_);
-    if (!Application->StartTimer(id_, part, this)) {
+    id_ = Application->StartTimer(part, this);
+    if (!id_) {
       // Counted as stopped, so that the next start tries again instead of doing nothing.
       enabled_ = false;
       throw rtl::EOutOfResources(rtl::messages::NoTimers);

@@ -66,7 +66,7 @@ private:
   bool running_ = false;
   unsigned parts_ = 1;      // the system's runs that make one interval
   unsigned partsLeft_ = 1;  // of the interval under way
-  UINT_PTR id_;
+  UINT_PTR id_ = 0;         // the system's, while running
 };
 
 // The application's icon in the notification area, with the application title as its tip. The

@@ -506,12 +506,18 @@ void TApplication::HandleAllNeeded() {
   for (const auto& form : forms_) form->HandleNeeded();
 }
 
-void CALLBACK TApplication::HandlesTimerProc(HWND, UINT, UINT_PTR id, DWORD) {
-  KillTimer(nullptr, id);
+void CALLBACK TApplication::TimerProc(HWND, UINT, UINT_PTR id, DWORD) {
   TApplication* self = Application;
-  if (id != self->handlesTimer_) return;
-  self->handlesTimer_ = 0;
-  Guarded([self] { self->HandleAllNeeded(); });
+  if (id == self->handlesTimer_) {
+    KillTimer(nullptr, id);
+    self->handlesTimer_ = 0;
+    Guarded([self] { self->HandleAllNeeded(); });
+    return;
+  }
+  auto it = self->timers_.find(id);
+  if (it == self->timers_.end()) return;
+  TTimer* timer = it->second;
+  Guarded([&] { timer->Tick(); });
 }
 
 void TApplication::Run() {
@@ -524,9 +530,8 @@ void TApplication::Run() {
                             : asked == SW_SHOWMINNOACTIVE ? SW_SHOWMINNOACTIVE
                                                           : SW_SHOWNORMAL);
   // A timer's tick comes after every other message, the first paint included, and also when the
-  // window starts minimised and is not painted. The thread's own timer: there is no application
-  // window yet to take it.
-  handlesTimer_ = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &TApplication::HandlesTimerProc);
+  // window starts minimised and is not painted.
+  handlesTimer_ = SetTimer(nullptr, 0, USER_TIMER_MINIMUM, &TApplication::TimerProc);
   if (!handlesTimer_) Guarded([this] { HandleAllNeeded(); });
   // The links of the About window go through ShellExecute, which may hand them to shell extensions
   // that are COM objects: the window thread is a single-threaded apartment for the whole loop, as
@@ -578,33 +583,19 @@ void TApplication::HandleException(const rtl::Exception& e) {
   for (HWND w : disabled.windows) EnableWindow(w, TRUE);
 }
 
-bool TApplication::StartTimer(UINT_PTR id, unsigned interval, TTimer* timer) {
-  // Without its window, no timer either.
-  try {
-    HandleNeeded();
-  } catch (const rtl::EOutOfResources&) {
-    return false;
-  }
-  if (!SetTimer(handle_, id, interval, nullptr)) return false;
-  timers_[id] = timer;
-  return true;
+UINT_PTR TApplication::StartTimer(unsigned interval, TTimer* timer) {
+  const UINT_PTR id = SetTimer(nullptr, 0, interval, &TApplication::TimerProc);
+  if (id) timers_[id] = timer;
+  return id;
 }
 
 void TApplication::StopTimer(UINT_PTR id) {
-  if (handle_) KillTimer(handle_, id);
+  KillTimer(nullptr, id);
   timers_.erase(id);
 }
 
 LRESULT CALLBACK TApplication::StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   TApplication* self = Application;
-  if (message == WM_TIMER) {
-    auto it = self->timers_.find(wParam);
-    if (it != self->timers_.end()) {
-      TTimer* timer = it->second;
-      Guarded([&] { timer->Tick(); });
-    }
-    return 0;
-  }
   if ((message == WM_SETTINGCHANGE || (self->taskbarCreated_ && message == self->taskbarCreated_)) &&
       self->UpdateFormatSettings) {
     Guarded(FollowUsersFormats);

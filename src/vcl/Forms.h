@@ -161,7 +161,9 @@ public:
   // modal to all the program's windows.
   void HandleException(const rtl::Exception& e);
 
-  bool StartTimer(UINT_PTR id, unsigned interval, class TTimer* timer);
+  // The thread's own timers, which need no window: a timer runs as soon as it is asked for, also
+  // before the application's hidden window is made. Answers the system's id, 0 when it has none.
+  UINT_PTR StartTimer(unsigned interval, class TTimer* timer);
   void StopTimer(UINT_PTR id);
 
 private:
@@ -169,7 +171,7 @@ private:
   // Makes the hidden window if there is none yet.
   void HandleNeeded();
   static LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  static void CALLBACK HandlesTimerProc(HWND, UINT, UINT_PTR id, DWORD);
+  static void CALLBACK TimerProc(HWND, UINT, UINT_PTR id, DWORD);
   HWND handle_ = nullptr;
   UINT taskbarCreated_ = 0;
   UINT_PTR handlesTimer_ = 0;

@@ -105,6 +105,37 @@ TEST_F(Forms, TimerTicksOnlyWhenEnabledWithAnIntervalAndAHandler) {
   EXPECT_EQ(running.ticks, atStop);
 }
 
+// A message box, the error box among them, runs a loop of its own: the timers keep ticking under
+// it. The third tick closes the box; should the ticks stand still, a watchdog closes it after 10 s.
+TEST_F(Forms, TimersTickWhileAMessageBoxIsOpen) {
+  auto findBox = [] {
+    HWND box = FindWindowW(L"#32770", L"KdlTimerBox");
+    DWORD pid = 0;
+    if (box) GetWindowThreadProcessId(box, &pid);
+    return pid == GetCurrentProcessId() ? box : nullptr;
+  };
+  TCountingTimer running(20);
+  bool closedByTicks = false;
+  running.timer.OnTimer = [&](TObject*) {
+    if (++running.ticks < 3 || closedByTicks) return;
+    if (HWND box = findBox()) {
+      closedByTicks = true;
+      PostMessageW(box, WM_COMMAND, IDOK, 0);
+    }
+  };
+  std::atomic<bool> boxDone{false};
+  std::thread watchdog([&] {
+    for (int i = 0; i < 1000 && !boxDone; ++i) Sleep(10);
+    if (HWND box = boxDone ? nullptr : findBox()) PostMessageW(box, WM_COMMAND, IDOK, 0);
+  });
+  running.timer.SetEnabled(true);
+  MessageBoxW(nullptr, L"", L"KdlTimerBox", MB_OK);
+  boxDone = true;
+  watchdog.join();
+  running.timer.SetEnabled(false);
+  EXPECT_TRUE(closedByTicks) << "the timer stood still while the box was open (" << running.ticks << " ticks)";
+}
+
 TEST_F(Forms, SettingTheSameValueKeepsTheCountGoing) {
   // Both timers are touched every 20 ms or so, for twice the longer interval: one gets new values,
   // which start its count anew, so its 1 s never runs out; the other gets the values it has, and
