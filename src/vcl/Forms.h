@@ -152,9 +152,11 @@ public:
     AddForm(std::move(form));
   }
   // Shows the main window as the program was started and handles messages until it is closed.
-  // The other windows are made once the main window has had its first paint.
+  // The other windows, the application's hidden one among them, are made once the main window has
+  // had its first paint.
   void Run();
-  // Makes the windows of the forms that do not have one yet, in the order of their creation.
+  // Makes the application's hidden window, then the windows of the forms that do not have one yet,
+  // in the order of their creation.
   void HandleAllNeeded();
   void Terminate();
   // The error box: the exception's text, the title as caption, a stop icon and one OK button,
