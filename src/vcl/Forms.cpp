@@ -460,6 +460,11 @@ void FollowUsersFormats() {
 }  // namespace
 
 void TApplication::Initialize() {
+  // The timers tick through a callback (StartTimer), around which Windows would swallow whatever
+  // escapes it; SetTimer's documentation asks to turn that off before the first timer. A system
+  // that does not know the setting refuses it and keeps its way.
+  BOOL swallow = FALSE;
+  SetUserObjectInformationW(GetCurrentProcess(), UOI_TIMERPROC_EXCEPTION_SUPPRESSION, &swallow, sizeof swallow);
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
   ReadFormatSettings();
 }
