@@ -141,8 +141,8 @@ public:
   bool UpdateFormatSettings = true;
   TForm* MainForm = nullptr;
   std::u16string Title;
-  // The application's hidden window, made at its first need (the first paint comes first): a
-  // second top-level window costs a start-up several milliseconds.
+  // The application's hidden window: made after the main window's first paint (Run), or here when
+  // it is needed before that, since a second top-level window costs a start-up some milliseconds.
   HWND Handle();
 
   template <typename T>
