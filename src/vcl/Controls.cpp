@@ -24,6 +24,22 @@ HFONT TFont::Handle(int dpi) {
   return handle_.Get();
 }
 
+HWND CreateHiddenWindow(const wchar_t* className, WNDPROC proc, HICON icon, void* param) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hIcon = icon;
+  wc.lpszClassName = className;
+  SetLastError(0);
+  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) RaiseOutOfResources();
+  SetLastError(0);
+  HWND window =
+      CreateWindowExW(WS_EX_TOOLWINDOW, className, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, param);
+  if (!window) RaiseOutOfResources();
+  return window;
+}
+
 void Guarded(const std::function<void()>& body) {
   try {
     body();

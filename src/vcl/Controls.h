@@ -63,6 +63,11 @@ private:
 // application's error box, and the message loop goes on.
 void Guarded(const std::function<void()>& body);
 
+// A hidden top-level window of its own class (registered at the first call) that takes no taskbar
+// button: a tool window with an empty title and no size. `param` reaches WM_NCCREATE. Raises
+// EOutOfResources with the system's own reason when the class or the window is refused.
+HWND CreateHiddenWindow(const wchar_t* className, WNDPROC proc, HICON icon, void* param);
+
 // The window procedure behind each of our window objects (forms, the tray icon's window): the object
 // goes into GWLP_USERDATA at WM_NCCREATE and out at WM_NCDESTROY, so that no message is lost and none
 // reaches a dead object, and every message enters T::WindowProc through the exception guard. T

@@ -147,16 +147,8 @@ HWND TTrayIcon::Handle() {
 
 void TTrayIcon::HandleNeeded() {
   if (handle_) return;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = &TTrayIcon::StaticProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"KdlTrayIcon";
-  SetLastError(0);
-  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) RaiseOutOfResources();
-  SetLastError(0);
-  CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, this);
-  if (!handle_) RaiseOutOfResources();
+  // WM_NCCREATE gives handle_ its value.
+  CreateHiddenWindow(L"KdlTrayIcon", &TTrayIcon::StaticProc, nullptr, this);
   taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
 }
 

@@ -471,19 +471,9 @@ void TApplication::Initialize() {
 
 void TApplication::HandleNeeded() {
   if (handle_) return;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof wc;
-  wc.lpfnWndProc = &TApplication::StaticProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hIcon = LoadIconW(wc.hInstance, L"MAINICON");
-  wc.lpszClassName = L"KdlApplication";
-  SetLastError(0);
-  if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) RaiseOutOfResources();
-  // Hidden, and a tool window with an empty title: the main window carries the taskbar button.
-  SetLastError(0);
-  handle_ = CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
-                            wc.hInstance, nullptr);
-  if (!handle_) RaiseOutOfResources();
+  // The main window carries the taskbar button.
+  handle_ = CreateHiddenWindow(L"KdlApplication", &TApplication::StaticProc,
+                               LoadIconW(GetModuleHandleW(nullptr), L"MAINICON"), nullptr);
   // The user may have changed the formats while there was no window to hear of it.
   if (UpdateFormatSettings) FollowUsersFormats();
 }
