@@ -293,6 +293,39 @@ TEST(Bitmap, The32BitFileCarriesZeroInEachPixelsFourthByte) {
     }
 }
 
+// The copy is written to only from its first pixel with the fourth byte set: wherever that pixel
+// is (in a block of 64, at its edge, in the short tail, the last one), it and every one after it
+// come out cleared, and the colours stay.
+TEST(Bitmap, TheFourthByteIsClearedWhereverTheFirstOneIsSet) {
+  constexpr int width = 37, height = 7;  // 259 pixels: four blocks of 64 and a tail of three
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = width;
+  bi.bmiHeader.biHeight = height;  // bottom-up, as in the file
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  const std::vector<std::vector<int>> cases = {{}, {0}, {63}, {64}, {65, 200}, {255}, {256}, {258}, {3, 90, 258}};
+  for (const auto& set : cases) {
+    SCOPED_TRACE(testing::Message() << "set at " << testing::PrintToString(set));
+    TBitmap bitmap(width, height);
+    std::vector<std::uint32_t> pixels(width * height);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      pixels[i] = static_cast<std::uint32_t>(i * 2654435761u) & 0x00FFFFFFu;
+    for (int i : set) pixels[i] |= static_cast<std::uint32_t>(0x80 + i % 100) << 24;
+    HDC screen = GetDC(nullptr);
+    ASSERT_EQ(SetDIBits(screen, bitmap.Handle(), 0, height, pixels.data(), &bi, DIB_RGB_COLORS), height);
+    ReleaseDC(nullptr, screen);
+
+    TMemorySink sink;
+    bitmap.SaveToStream(sink);
+    const std::string& f = sink.Bytes;
+    ASSERT_EQ(f.size(), 54u + pixels.size() * 4);
+    for (std::size_t i = 0; i < pixels.size(); ++i)
+      ASSERT_EQ(U32(f, 54 + i * 4), pixels[i] & 0x00FFFFFFu) << "pixel " << i;
+  }
+}
+
 TEST(Bitmap, EmptyBitmapWritesAnEmptyFile) {
   TTempFolder folder;
   TCurrentDirectory cd(folder.Path());
