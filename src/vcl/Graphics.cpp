@@ -111,8 +111,9 @@ namespace {
 
 // The 32-bit file's fourth byte carries no colour and is 0, whatever the screen gave there (a
 // composited one gives 255). Most copies of the screen have it 0 already: the copy is read first,
-// 64 pixels at a time, and written to only from the first pixel that has it set, so that a clean
-// one is not written over for nothing (a fifth to a third of the pass at 3840 x 2160).
+// 64 pixels at a time, and written to only from the first block that has it set (and in the few
+// pixels that make no whole block), so that a clean one is not written over for nothing (a fifth
+// to a third of the pass at 3840 x 2160).
 void ClearFourthBytes(std::uint32_t* pixel, std::size_t count) noexcept {
   std::uint32_t* const end = pixel + count;
   constexpr std::size_t block = 64;
@@ -121,7 +122,6 @@ void ClearFourthBytes(std::uint32_t* pixel, std::size_t count) noexcept {
     for (std::size_t i = 0; i < block; ++i) any |= pixel[i];
     if (any & 0xFF000000u) break;
   }
-  for (; pixel != end && !(*pixel & 0xFF000000u); ++pixel) {}
   for (; pixel != end; ++pixel) *pixel &= 0x00FFFFFFu;
 }
 

@@ -293,9 +293,9 @@ TEST(Bitmap, The32BitFileCarriesZeroInEachPixelsFourthByte) {
     }
 }
 
-// The copy is written to only from its first pixel with the fourth byte set: wherever that pixel
-// is (in a block of 64, at its edge, in the short tail, the last one), it and every one after it
-// come out cleared, and the colours stay.
+// The copy is written to only from its first block of 64 with a fourth byte set: wherever that
+// pixel is (inside a block, at its edges, in the short tail, the last one), it and every one after
+// it come out cleared, and the colours stay.
 TEST(Bitmap, TheFourthByteIsClearedWhereverTheFirstOneIsSet) {
   constexpr int width = 37, height = 7;  // 259 pixels: four blocks of 64 and a tail of three
   BITMAPINFO bi{};
