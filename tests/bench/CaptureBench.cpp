@@ -147,13 +147,15 @@ int main(int argc, char** argv) {
   std::printf("floor:   StretchBlt %.1f ms + raw write %.1f ms = %.1f ms\n", Median(blit), Median(write), floor);
   std::printf("capture: blit, device-independent copy, write %.1f ms\n", Median(capture));
   std::printf("of which the device-independent copy alone (written nowhere): %.1f ms\n", Median(save));
-  std::printf("ratio capture / floor: %.2f\n", Median(capture) / floor);
+  const double ratio = Median(capture) / floor;
+  std::printf("ratio capture / floor: %.2f\n", ratio);
   // The same figure less exposed to this machine's swings, which last longer than one round: each
   // capture against the floor measured just before it, in the same round.
   std::vector<double> paired;
   for (std::size_t i = 0; i < capture.size(); ++i) paired.push_back(capture[i] / (blit[i] + write[i]));
-  std::printf("  each capture against the floor of its own round, median: %.2f (reported)\n", Median(paired));
-  std::printf("capture-goal: %dx%d x %d ratio %.2f floor %.1f paired %.2f %s\n", w, h, depth, Median(capture) / floor,
-              floor, Median(paired), Median(capture) / floor <= 1.10 ? "met" : "NOT met");
+  const double pairedRatio = Median(paired);
+  std::printf("  each capture against the floor of its own round, median: %.2f (reported)\n", pairedRatio);
+  std::printf("capture-goal: %dx%d x %d ratio %.2f floor %.1f paired %.2f %s\n", w, h, depth, ratio, floor, pairedRatio,
+              ratio <= 1.10 ? "met" : "NOT met");
   return 0;
 }
