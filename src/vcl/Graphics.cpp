@@ -112,7 +112,7 @@ namespace {
 // The 32-bit file's fourth byte carries no colour and is 0, whatever the screen gave there (a
 // composited one gives 255). Most copies of the screen have it 0 already: the copy is read first,
 // 64 pixels at a time, and written to only from the first block that has it set (and in the few
-// pixels that make no whole block), so that a clean one is not written over for nothing (a fifth
+// pixels that make no whole block), so that a clean one is not written over for nothing (a sixth
 // to a third of the pass at 3840 x 2160).
 void ClearFourthBytes(std::uint32_t* pixel, std::size_t count) noexcept {
   std::uint32_t* const end = pixel + count;
