@@ -14,6 +14,7 @@
 #include "capture/BitmapFile.h"
 #include "vcl/Forms.h"
 
+#include "CaptureFloor.h"
 #include "Clock.h"
 
 namespace {
@@ -101,27 +102,12 @@ int main(int argc, char** argv) {
   CreateDirectoryW(dir.c_str(), nullptr);
   SetCurrentDirectoryW(dir.c_str());
 
-  HDC screen = GetDC(nullptr);
-  const int depth = GetDeviceCaps(screen, BITSPIXEL);
-  HBITMAP target = CreateCompatibleBitmap(screen, w, h);
-  HDC mem = CreateCompatibleDC(screen);
-  HGDIOBJ old = SelectObject(mem, target);
-  // As long as the capture's file, colour table included.
-  const std::size_t fileBytes = capture::BitmapFileLayout(w, h, depth).FileSize;
-  std::vector<char> raw(fileBytes, 1);
-
+  TCaptureFloor bare;
   vcl::TImage image;
   std::vector<double> blit, write, capture, save;
   for (int i = 0; i < runs + 1; ++i) {  // the first round warms up and is not counted
-    const double b = Time([&] { StretchBlt(mem, 0, 0, w, h, screen, 0, 0, w, h, SRCCOPY); });
-    const double r = Time([&] {
-      HANDLE f = CreateFileW(L"raw.bin", GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-      DWORD n;
-      WriteFile(f, raw.data(), static_cast<DWORD>(raw.size()), &n, nullptr);
-      CloseHandle(f);
-    });
-    // Each operation starts from the same state: no file of the other one left behind.
-    DeleteFileW(L"raw.bin");
+    const double b = bare.Blit();
+    const double r = bare.Write(L"raw.bin");
     std::u16string name;
     const double c = Time([&] { CaptureScreenToFile(image, [&](const std::u16string& s) { name = s; }); });
     DeleteFileW(reinterpret_cast<const wchar_t*>(name.c_str()));
@@ -135,15 +121,12 @@ int main(int argc, char** argv) {
     capture.push_back(c);
     save.push_back(s);
   }
-  SelectObject(mem, old);
-  DeleteDC(mem);
-  DeleteObject(target);
-  ReleaseDC(nullptr, screen);
   SetCurrentDirectoryW(tmp);
   RemoveDirectoryW(dir.c_str());
 
   const double floor = Median(blit) + Median(write);
-  std::printf("screen %dx%d at %d bits, file %zu bytes, median of %d runs\n", w, h, depth, fileBytes, runs);
+  std::printf("screen %dx%d at %d bits, file %zu bytes, median of %d runs\n", w, h, bare.Depth(), bare.FileBytes(),
+              runs);
   std::printf("floor:   StretchBlt %.1f ms + raw write %.1f ms = %.1f ms\n", Median(blit), Median(write), floor);
   std::printf("capture: blit, device-independent copy, write %.1f ms\n", Median(capture));
   std::printf("of which the device-independent copy alone (written nowhere): %.1f ms\n", Median(save));
@@ -155,7 +138,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < capture.size(); ++i) paired.push_back(capture[i] / (blit[i] + write[i]));
   const double pairedRatio = Median(paired);
   std::printf("  each capture against the floor of its own round, median: %.2f (reported)\n", pairedRatio);
-  std::printf("capture-goal: %dx%d x %d ratio %.2f floor %.1f paired %.2f %s\n", w, h, depth, ratio, floor, pairedRatio,
-              ratio <= 1.10 ? "met" : "NOT met");
+  std::printf("capture-goal: %dx%d x %d ratio %.2f floor %.1f paired %.2f %s\n", w, h, bare.Depth(), ratio, floor,
+              pairedRatio, ratio <= 1.10 ? "met" : "NOT met");
   return 0;
 }

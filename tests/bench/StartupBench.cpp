@@ -2,7 +2,9 @@
 // - from CreateProcess to the main window visible, against a bare Win32 window program, and against
 //   the same with the program's manifest and one edit box (what the themed controls' library costs);
 // - from F12 reaching the delay box to the picture's file closed, against the short delay itself,
-//   pressed once the program takes input and, reported, the moment its window is shown.
+//   pressed once the program takes input and, reported, the moment its window is shown; each key's
+//   work after the delay also against the floor of a capture (the screen's bare copy and one raw
+//   write of the file's bytes) measured right after it, in the same session and round.
 // Prints medians in milliseconds and the ratios.
 #include <windows.h>
 
@@ -11,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "CaptureFloor.h"
 #include "Clock.h"
 
 namespace {
@@ -132,6 +135,8 @@ int wmain(int argc, wchar_t** argv) {
   // the moment the window is visible, at start and when it is back, when the key waits for the
   // rest of the show.
   std::vector<double> bare, themed, ours, f12, f12Again, f12AtOnce, f12AgainAtOnce, ready, readyAgain;
+  std::vector<double> floorBlit, floorWrite, f12OverFloor, f12AgainOverFloor;
+  TCaptureFloor captureFloor;
   for (int i = 0; i < runs + 1; ++i) {  // the first round warms the caches up and is not counted
     // Each floor is started twice a round too, as the program is, for medians of as many starts.
     TRun b = Start(Here(L"bench_bare_window.exe"), dir, L"Bare");
@@ -145,6 +150,8 @@ int wmain(int argc, wchar_t** argv) {
     TRun p = Start(program, dir, main);
     const double untilInput = UntilTakesInput(p);
     const double first = F12(p, dir);
+    const double blit = captureFloor.Blit();
+    const double write = captureFloor.Write(dir + L"\\floor.bin");
     const bool back = VisibleWindowOf(p.pi.dwProcessId, main) != nullptr;
     const double untilInputAgain = back ? UntilTakesInput(p) : 0;
     const double again = back ? F12(p, dir) : 0;
@@ -164,6 +171,10 @@ int wmain(int argc, wchar_t** argv) {
     readyAgain.push_back(untilInputAgain);
     f12.push_back(first);
     f12Again.push_back(again);
+    floorBlit.push_back(blit);
+    floorWrite.push_back(write);
+    f12OverFloor.push_back((first - 500) / (blit + write));
+    f12AgainOverFloor.push_back((again - 500) / (blit + write));
     f12AtOnce.push_back(atOnce);
     f12AgainAtOnce.push_back(againAtOnce);
   }
@@ -179,6 +190,12 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("F12 to picture closed: %.0f ms, of which the short delay is 500 ms: %.0f ms of work\n", Median(f12),
               Median(f12) - 500);
   std::printf("  the next F12 in the same run: %.0f ms, %.0f ms of work\n", Median(f12Again), Median(f12Again) - 500);
+  std::printf(
+      "  the floor of a capture right after the first, in the same rounds: StretchBlt %.1f ms + raw write %.1f ms "
+      "= %.1f ms; each key's work against its round's floor, median: %.2f for the first, %.2f for the next\n",
+      Median(floorBlit), Median(floorWrite), Median(floorBlit) + Median(floorWrite), Median(f12OverFloor),
+      Median(f12AgainOverFloor));
+  std::printf("f12-goal: first %.2f next %.2f\n", Median(f12OverFloor), Median(f12AgainOverFloor));
   std::printf("  pressed the moment the window is shown: %.0f ms at start, %.0f ms when it is back (reported)\n",
               Median(f12AtOnce), Median(f12AgainAtOnce));
   return 0;
