@@ -135,6 +135,7 @@ int wmain(int argc, wchar_t** argv) {
   // the moment the window is visible, at start and when it is back, when the key waits for the
   // rest of the show.
   std::vector<double> bare, themed, ours, f12, f12Again, f12AtOnce, f12AgainAtOnce, ready, readyAgain;
+  std::vector<double> oursOverBare, oursOverThemed;  // each round's two starts against its two of a floor
   std::vector<double> floorBlit, floorWrite, f12OverFloor, f12AgainOverFloor;
   TCaptureFloor captureFloor;
   for (int i = 0; i < runs + 1; ++i) {  // the first round warms the caches up and is not counted
@@ -167,6 +168,8 @@ int wmain(int argc, wchar_t** argv) {
     themed.push_back(t2.shownAfter);
     ours.push_back(p.shownAfter);
     ours.push_back(q.shownAfter);
+    oursOverBare.push_back((p.shownAfter + q.shownAfter) / (b.shownAfter + b2.shownAfter));
+    oursOverThemed.push_back((p.shownAfter + q.shownAfter) / (t.shownAfter + t2.shownAfter));
     ready.push_back(untilInput);
     readyAgain.push_back(untilInputAgain);
     f12.push_back(first);
@@ -185,6 +188,11 @@ int wmain(int argc, wchar_t** argv) {
       "  against a bare window with the program's manifest and one edit box: %.0f ms, ratio %.2f (the themed "
       "controls' library alone: %.0f ms)\n",
       Median(themed), Median(ours) / Median(themed), Median(themed) - Median(bare));
+  std::printf(
+      "  each round's starts against the floors' starts of the same round, median: %.2f to the bare window, %.2f to "
+      "the one with the manifest and edit box (reported)\n",
+      Median(oursOverBare), Median(oursOverThemed));
+  std::printf("startup-paired: bare %.2f themed %.2f\n", Median(oursOverBare), Median(oursOverThemed));
   std::printf("  from the window shown to the program taking input: %.0f ms at start, %.0f ms when it is back\n",
               Median(ready), Median(readyAgain));
   std::printf("F12 to picture closed: %.0f ms, of which the short delay is 500 ms: %.0f ms of work\n", Median(f12),
