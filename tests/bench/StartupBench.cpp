@@ -18,6 +18,9 @@
 
 namespace {
 
+// Stands for a key that gave no picture in a series of ratios: above any goal.
+constexpr double Missed = 99;
+
 HWND VisibleWindowOf(DWORD pid, const wchar_t* caption) {
   struct T {
     DWORD pid;
@@ -176,8 +179,9 @@ int wmain(int argc, wchar_t** argv) {
     f12Again.push_back(again);
     floorBlit.push_back(blit);
     floorWrite.push_back(write);
-    f12OverFloor.push_back((first - 500) / (blit + write));
-    f12AgainOverFloor.push_back((again - 500) / (blit + write));
+    // A key that gave no file (0) has no work to set against the floor; it counts as missed.
+    f12OverFloor.push_back(first > 0 ? (first - 500) / (blit + write) : Missed);
+    f12AgainOverFloor.push_back(again > 0 ? (again - 500) / (blit + write) : Missed);
     f12AtOnce.push_back(atOnce);
     f12AgainAtOnce.push_back(againAtOnce);
   }
