@@ -97,7 +97,6 @@ int main(int argc, char** argv) {
     return result;
   }
   const int runs = argc > 1 ? std::max(3, atoi(argv[1])) : 15;
-  const int w = vcl::Screen->Width(), h = vcl::Screen->Height();
   const std::wstring dir = std::wstring(tmp) + L"kdl-bench";
   CreateDirectoryW(dir.c_str(), nullptr);
   SetCurrentDirectoryW(dir.c_str());
@@ -125,8 +124,8 @@ int main(int argc, char** argv) {
   RemoveDirectoryW(dir.c_str());
 
   const double floor = Median(blit) + Median(write);
-  std::printf("screen %dx%d at %d bits, file %zu bytes, median of %d runs\n", w, h, bare.Depth(), bare.FileBytes(),
-              runs);
+  std::printf("screen %dx%d at %d bits, file %zu bytes, median of %d runs\n", bare.Width(), bare.Height(), bare.Depth(),
+              bare.FileBytes(), runs);
   std::printf("floor:   StretchBlt %.1f ms + raw write %.1f ms = %.1f ms\n", Median(blit), Median(write), floor);
   std::printf("capture: blit, device-independent copy, write %.1f ms\n", Median(capture));
   std::printf("of which the device-independent copy alone (written nowhere): %.1f ms\n", Median(save));
@@ -138,7 +137,7 @@ int main(int argc, char** argv) {
   for (std::size_t i = 0; i < capture.size(); ++i) paired.push_back(capture[i] / (blit[i] + write[i]));
   const double pairedRatio = Median(paired);
   std::printf("  each capture against the floor of its own round, median: %.2f (reported)\n", pairedRatio);
-  std::printf("capture-goal: %dx%d x %d ratio %.2f floor %.1f paired %.2f %s\n", w, h, bare.Depth(), ratio, floor,
-              pairedRatio, ratio <= 1.10 ? "met" : "NOT met");
+  std::printf("capture-goal: %dx%d x %d ratio %.2f floor %.1f paired %.2f %s\n", bare.Width(), bare.Height(),
+              bare.Depth(), ratio, floor, pairedRatio, ratio <= 1.10 ? "met" : "NOT met");
   return 0;
 }
