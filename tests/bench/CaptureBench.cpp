@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
 
   TCaptureFloor bare;
   vcl::TImage image;
-  std::vector<double> blit, write, capture, save;
+  std::vector<double> blit, write, floors, capture, save;
   for (int i = 0; i < runs + 1; ++i) {  // the first round warms up and is not counted
     const double b = bare.Blit();
     const double r = bare.Write(L"raw.bin");
@@ -117,16 +117,22 @@ int main(int argc, char** argv) {
     if (i == 0) continue;
     blit.push_back(b);
     write.push_back(r);
+    floors.push_back(b + r);
     capture.push_back(c);
     save.push_back(s);
   }
   SetCurrentDirectoryW(tmp);
   RemoveDirectoryW(dir.c_str());
 
-  const double floor = Median(blit) + Median(write);
+  // The floor is timed as the capture is, one whole operation a round: the median of the rounds' sums.
+  // The sum of the two parts' medians would be lower whenever either part has a long tail, as the
+  // screen copy and the write both have here, and so would count the platform's own swings against
+  // the capture.
+  const double floor = Median(floors);
   std::printf("screen %dx%d at %d bits, file %zu bytes, median of %d runs\n", bare.Width(), bare.Height(), bare.Depth(),
               bare.FileBytes(), runs);
-  std::printf("floor:   StretchBlt %.1f ms + raw write %.1f ms = %.1f ms\n", Median(blit), Median(write), floor);
+  std::printf("floor:   StretchBlt %.1f ms, raw write %.1f ms (medians of each); the two in one round %.1f ms\n",
+              Median(blit), Median(write), floor);
   std::printf("capture: blit, device-independent copy, write %.1f ms\n", Median(capture));
   std::printf("of which the device-independent copy alone (written nowhere): %.1f ms\n", Median(save));
   const double ratio = Median(capture) / floor;
@@ -134,7 +140,7 @@ int main(int argc, char** argv) {
   // The same figure less exposed to this machine's swings, which last longer than one round: each
   // capture against the floor measured just before it, in the same round.
   std::vector<double> paired;
-  for (std::size_t i = 0; i < capture.size(); ++i) paired.push_back(capture[i] / (blit[i] + write[i]));
+  for (std::size_t i = 0; i < capture.size(); ++i) paired.push_back(capture[i] / floors[i]);
   const double pairedRatio = Median(paired);
   std::printf("  each capture against the floor of its own round, median: %.2f (reported)\n", pairedRatio);
   std::printf("capture-goal: %dx%d x %d ratio %.2f floor %.1f paired %.2f %s\n", bare.Width(), bare.Height(),

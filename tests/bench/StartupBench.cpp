@@ -139,7 +139,7 @@ int wmain(int argc, wchar_t** argv) {
   // rest of the show.
   std::vector<double> bare, themed, ours, f12, f12Again, f12AtOnce, f12AgainAtOnce, ready, readyAgain;
   std::vector<double> oursOverBare, oursOverThemed;  // each round's two starts against its two of a floor
-  std::vector<double> floorBlit, floorWrite, f12OverFloor, f12AgainOverFloor;
+  std::vector<double> floorBlit, floorWrite, floors, f12OverFloor, f12AgainOverFloor;
   TCaptureFloor captureFloor;
   for (int i = 0; i < runs + 1; ++i) {  // the first round warms the caches up and is not counted
     // Each floor is started twice a round too, as the program is, for medians of as many starts.
@@ -179,9 +179,10 @@ int wmain(int argc, wchar_t** argv) {
     f12Again.push_back(again);
     floorBlit.push_back(blit);
     floorWrite.push_back(write);
+    floors.push_back(blit + write);
     // A key that gave no file (0) has no work to set against the floor; it counts as missed.
-    f12OverFloor.push_back(first > 0 ? (first - 500) / (blit + write) : Missed);
-    f12AgainOverFloor.push_back(again > 0 ? (again - 500) / (blit + write) : Missed);
+    f12OverFloor.push_back(first > 0 ? (first - 500) / floors.back() : Missed);
+    f12AgainOverFloor.push_back(again > 0 ? (again - 500) / floors.back() : Missed);
     f12AtOnce.push_back(atOnce);
     f12AgainAtOnce.push_back(againAtOnce);
   }
@@ -203,10 +204,10 @@ int wmain(int argc, wchar_t** argv) {
               Median(f12) - 500);
   std::printf("  the next F12 in the same run: %.0f ms, %.0f ms of work\n", Median(f12Again), Median(f12Again) - 500);
   std::printf(
-      "  the floor of a capture right after the first, in the same rounds: StretchBlt %.1f ms + raw write %.1f ms "
-      "= %.1f ms; each key's work against its round's floor, median: %.2f for the first, %.2f for the next\n",
-      Median(floorBlit), Median(floorWrite), Median(floorBlit) + Median(floorWrite), Median(f12OverFloor),
-      Median(f12AgainOverFloor));
+      "  the floor of a capture right after the first, in the same rounds: StretchBlt %.1f ms, raw write %.1f ms "
+      "(medians of each), the two %.1f ms; each key's work against its round's floor, median: %.2f for the first, %.2f "
+      "for the next\n",
+      Median(floorBlit), Median(floorWrite), Median(floors), Median(f12OverFloor), Median(f12AgainOverFloor));
   std::printf("f12-goal: first %.2f next %.2f\n", Median(f12OverFloor), Median(f12AgainOverFloor));
   std::printf("  pressed the moment the window is shown: %.0f ms at start, %.0f ms when it is back (reported)\n",
               Median(f12AtOnce), Median(f12AgainAtOnce));
