@@ -103,7 +103,8 @@ int main(int argc, char** argv) {
 
   TCaptureFloor bare;
   vcl::TImage image;
-  std::vector<double> blit, write, floors, capture, save;
+  TFloorSeries floors;
+  std::vector<double> capture, save;
   for (int i = 0; i < runs + 1; ++i) {  // the first round warms up and is not counted
     const double b = bare.Blit();
     const double r = bare.Write(L"raw.bin");
@@ -115,24 +116,18 @@ int main(int argc, char** argv) {
     } null;
     const double s = Time([&] { image.Picture.SaveToStream(null); });
     if (i == 0) continue;
-    blit.push_back(b);
-    write.push_back(r);
-    floors.push_back(b + r);
+    floors.Add(b, r);
     capture.push_back(c);
     save.push_back(s);
   }
   SetCurrentDirectoryW(tmp);
   RemoveDirectoryW(dir.c_str());
 
-  // The floor is timed as the capture is, one whole operation a round: the median of the rounds' sums.
-  // The sum of the two parts' medians would be lower whenever either part has a long tail, as the
-  // screen copy and the write both have here, and so would count the platform's own swings against
-  // the capture.
-  const double floor = Median(floors);
+  const double floor = floors.Floor();
   std::printf("screen %dx%d at %d bits, file %zu bytes, median of %d runs\n", bare.Width(), bare.Height(), bare.Depth(),
               bare.FileBytes(), runs);
   std::printf("floor:   StretchBlt %.1f ms, raw write %.1f ms (medians of each); the two in one round %.1f ms\n",
-              Median(blit), Median(write), floor);
+              floors.BlitMedian(), floors.WriteMedian(), floor);
   std::printf("capture: blit, device-independent copy, write %.1f ms\n", Median(capture));
   std::printf("of which the device-independent copy alone (written nowhere): %.1f ms\n", Median(save));
   const double ratio = Median(capture) / floor;

@@ -2,7 +2,8 @@
 
 // The floor of one capture on this screen: the bare block transfer of the screen into a ready
 // screen-compatible bitmap, and one raw write of as many bytes as the capture's file has, into a
-// new file that is then closed. Each is timed on its own, in milliseconds.
+// new file that is then closed. Each is timed on its own, in milliseconds; TFloorSeries gathers
+// them round by round.
 #include <windows.h>
 
 #include <cstddef>
@@ -64,4 +65,26 @@ private:
   HDC memory_;
   HGDIOBJ old_;
   std::vector<char> raw_;
+};
+
+// The floors of a series of rounds. A round's floor is its copy and its write together, as a capture
+// is timed as one whole, and the series' floor is the median of those sums. The sum of the two parts'
+// medians would be lower whenever either part has a long tail, as the screen copy and the write both
+// have here, and so would count the platform's own swings against the capture.
+class TFloorSeries {
+public:
+  // Returns the round's floor.
+  double Add(double blit, double write) {
+    blit_.push_back(blit);
+    write_.push_back(write);
+    whole_.push_back(blit + write);
+    return whole_.back();
+  }
+  double operator[](std::size_t round) const { return whole_[round]; }
+  double Floor() const { return Median(whole_); }
+  double BlitMedian() const { return Median(blit_); }
+  double WriteMedian() const { return Median(write_); }
+
+private:
+  std::vector<double> blit_, write_, whole_;
 };

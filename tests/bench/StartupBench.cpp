@@ -139,7 +139,8 @@ int wmain(int argc, wchar_t** argv) {
   // rest of the show.
   std::vector<double> bare, themed, ours, f12, f12Again, f12AtOnce, f12AgainAtOnce, ready, readyAgain;
   std::vector<double> oursOverBare, oursOverThemed;  // each round's two starts against its two of a floor
-  std::vector<double> floorBlit, floorWrite, floors, f12OverFloor, f12AgainOverFloor;
+  TFloorSeries floors;
+  std::vector<double> f12OverFloor, f12AgainOverFloor;
   TCaptureFloor captureFloor;
   for (int i = 0; i < runs + 1; ++i) {  // the first round warms the caches up and is not counted
     // Each floor is started twice a round too, as the program is, for medians of as many starts.
@@ -177,12 +178,10 @@ int wmain(int argc, wchar_t** argv) {
     readyAgain.push_back(untilInputAgain);
     f12.push_back(first);
     f12Again.push_back(again);
-    floorBlit.push_back(blit);
-    floorWrite.push_back(write);
-    floors.push_back(blit + write);
+    const double floor = floors.Add(blit, write);
     // A key that gave no file (0) has no work to set against the floor; it counts as missed.
-    f12OverFloor.push_back(first > 0 ? (first - 500) / floors.back() : Missed);
-    f12AgainOverFloor.push_back(again > 0 ? (again - 500) / floors.back() : Missed);
+    f12OverFloor.push_back(first > 0 ? (first - 500) / floor : Missed);
+    f12AgainOverFloor.push_back(again > 0 ? (again - 500) / floor : Missed);
     f12AtOnce.push_back(atOnce);
     f12AgainAtOnce.push_back(againAtOnce);
   }
@@ -207,7 +206,7 @@ int wmain(int argc, wchar_t** argv) {
       "  the floor of a capture right after the first, in the same rounds: StretchBlt %.1f ms, raw write %.1f ms "
       "(medians of each), the two %.1f ms; each key's work against its round's floor, median: %.2f for the first, %.2f "
       "for the next\n",
-      Median(floorBlit), Median(floorWrite), Median(floors), Median(f12OverFloor), Median(f12AgainOverFloor));
+      floors.BlitMedian(), floors.WriteMedian(), floors.Floor(), Median(f12OverFloor), Median(f12AgainOverFloor));
   std::printf("f12-goal: first %.2f next %.2f\n", Median(f12OverFloor), Median(f12AgainOverFloor));
   std::printf("  pressed the moment the window is shown: %.0f ms at start, %.0f ms when it is back (reported)\n",
               Median(f12AtOnce), Median(f12AgainAtOnce));
