@@ -20,6 +20,17 @@ std::u16string ResourceText(const std::u16string& name) {
   if (!bytes) throw rtl::EResNotFound(rtl::Format(u"Resource %s not found", {name}));
   return rtl::Utf8ToUtf16(std::string_view(static_cast<const char*>(bytes), SizeofResource(module, info)));
 }
+
+// The icons a window class was registered with, and the dpi of their sizes. A class lasts as long as
+// the process, and so do they: never freed, so that no class is left holding a freed icon.
+struct TClassIcons {
+  int dpi = 0;
+  TIconHandle smallIcon, bigIcon;
+};
+std::map<std::u16string, TClassIcons>& ClassIcons() {
+  static auto* icons = new std::map<std::u16string, TClassIcons>;
+  return *icons;
+}
 }  // namespace
 
 TScreen* Screen = &screen;
@@ -193,17 +204,24 @@ void TForm::ScaleForDpi(int dpi) {
   InvalidateRect(handle_, nullptr, FALSE);
 }
 
-// The window's own icon in the sizes its dpi asks for: the caption's and the taskbar's.
-void TForm::LoadIcons() {
-  if (iconName_.empty() || !handle_) return;
+// The window's own icon in the sizes its dpi asks for: the caption's and the taskbar's. False when
+// the program file lacks them.
+bool TForm::LoadOwnIcons(TIconHandle& smallIcon, TIconHandle& bigIcon) const {
   HINSTANCE module = GetModuleHandleW(nullptr);
   auto load = [&](int metric) {
     const int size = SystemMetricForDpi(metric, dpi_);
     return TIconHandle(static_cast<HICON>(LoadImageW(module, W(iconName_), IMAGE_ICON, size, size, 0)));
   };
-  TIconHandle smallIcon = load(SM_CXSMICON);
-  TIconHandle bigIcon = load(SM_CXICON);
-  if (!smallIcon || !bigIcon) return;
+  smallIcon = load(SM_CXSMICON);
+  bigIcon = load(SM_CXICON);
+  return smallIcon && bigIcon;
+}
+
+// Icons of the window's own, over its class's, for a dpi other than theirs.
+void TForm::LoadIcons() {
+  if (iconName_.empty() || !handle_) return;
+  TIconHandle smallIcon, bigIcon;
+  if (!LoadOwnIcons(smallIcon, bigIcon)) return;
   SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon.Get()));
   SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon.Get()));
   // The window has let go of the old ones by now.
@@ -232,9 +250,25 @@ void TForm::CreateHandle() {
   wc.lpfnWndProc = &TForm::StaticProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  // A window with icons of its own (both sizes, LoadIcons) needs none from its class: the class's
-  // would only be copied to the small size for nothing. The others show the application's.
-  if (iconName_.empty()) wc.hIcon = LoadIconW(wc.hInstance, L"MAINICON");
+  // A window with an icon of its own has it from its class, in both sizes, and so is made with it.
+  // Given afterwards with WM_SETICON, it would replace the default icon the window was made with, one
+  // size at a time (under Wine, both sizes taken in again for each). The others show the
+  // application's.
+  const TClassIcons* classIcons = nullptr;
+  if (iconName_.empty()) {
+    wc.hIcon = LoadIconW(wc.hInstance, L"MAINICON");
+  } else {
+    auto [it, added] = ClassIcons().try_emplace(className);
+    if (added) {
+      it->second.dpi = dpi_;
+      if (!LoadOwnIcons(it->second.smallIcon, it->second.bigIcon)) it->second = TClassIcons{};
+    }
+    if (it->second.bigIcon) {
+      classIcons = &it->second;
+      wc.hIcon = classIcons->bigIcon.Get();
+      wc.hIconSm = classIcons->smallIcon.Get();
+    }
+  }
   wc.lpszClassName = W(className);
   SetLastError(0);
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS) RaiseOutOfResources();
@@ -251,7 +285,7 @@ void TForm::CreateHandle() {
   // since sign-in, which the user may have changed since.
   const int dpi = WindowDpi(handle_);
   if (dpi != dpi_) ScaleForDpi(dpi);
-  else LoadIcons();
+  else if (!classIcons || classIcons->dpi != dpi_) LoadIcons();
   for (auto& c : components_)
     if (auto* control = dynamic_cast<TControl*>(c.get()); control && control->Windowed())
       control->CreateHandle(handle_);

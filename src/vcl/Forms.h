@@ -112,6 +112,7 @@ private:
   HWND FocusTarget() const;
   void Layout(int dpi);
   void FollowDpi();
+  bool LoadOwnIcons(TIconHandle& smallIcon, TIconHandle& bigIcon) const;
   void LoadIcons();
   SIZE WindowSize(int dpi) const;
   DWORD Style() const;

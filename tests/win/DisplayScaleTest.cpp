@@ -147,6 +147,12 @@ int IconWidth(HICON icon) {
   return bm.bmWidth;
 }
 
+// The icon a window shows in a size: its own (WM_SETICON), or else its class's, as Windows takes it.
+HICON ShownIcon(HWND window, bool big) {
+  if (auto own = reinterpret_cast<HICON>(SendMessageW(window, WM_GETICON, big ? ICON_BIG : ICON_SMALL, 0))) return own;
+  return reinterpret_cast<HICON>(GetClassLongPtrW(window, big ? GCLP_HICON : GCLP_HICONSM));
+}
+
 // Checks the whole layout of `form` against its design at `dpi`.
 template <std::size_t N>
 void ExpectLayout(TForm& form, const TDesigned (&design)[N], int designWidth, int designHeight, int dpi) {
@@ -284,11 +290,9 @@ TEST_F(DisplayScale, MainWindowStartsAtTheSessionsDpiAndFollowsEachChange) {
     // The capture image has the screen's size, in pixels whatever the dpi.
     EXPECT_EQ(form.Image2->Width, GetSystemMetrics(SM_CXSCREEN));
     EXPECT_EQ(form.Image2->Height, GetSystemMetrics(SM_CYSCREEN));
-    // The window's own icons in the sizes of that dpi.
-    EXPECT_EQ(IconWidth(reinterpret_cast<HICON>(SendMessageW(form.Handle(), WM_GETICON, ICON_SMALL, 0))),
-              Scaled(16, dpi));
-    EXPECT_EQ(IconWidth(reinterpret_cast<HICON>(SendMessageW(form.Handle(), WM_GETICON, ICON_BIG, 0))),
-              Scaled(32, dpi));
+    // The window's icons in the sizes of that dpi.
+    EXPECT_EQ(IconWidth(ShownIcon(form.Handle(), false)), Scaled(16, dpi));
+    EXPECT_EQ(IconWidth(ShownIcon(form.Handle(), true)), Scaled(32, dpi));
   });
 }
 
