@@ -4,7 +4,9 @@
 // - from F12 reaching the delay box to the picture's file closed, against the short delay itself,
 //   pressed once the program takes input and, reported, the moment its window is shown; each key's
 //   work after the delay also against the floor of a capture (the screen's bare copy and one raw
-//   write of the file's bytes) measured right after it, in the same session and round.
+//   write of the file's bytes) in the same session and round: once right after the key, and once
+//   after the same half second of quiet that the key's own capture follows. The screen copy is
+//   slower after a pause than back to back, so only the second is the floor of that capture.
 // Prints medians in milliseconds and the ratios.
 #include <windows.h>
 
@@ -139,8 +141,8 @@ int wmain(int argc, wchar_t** argv) {
   // rest of the show.
   std::vector<double> bare, themed, ours, f12, f12Again, f12AtOnce, f12AgainAtOnce, ready, readyAgain;
   std::vector<double> oursOverBare, oursOverThemed;  // each round's two starts against its two of a floor
-  TFloorSeries floors;
-  std::vector<double> f12OverFloor, f12AgainOverFloor;
+  TFloorSeries floors, quietFloors;
+  std::vector<double> f12OverFloor, f12AgainOverFloor, f12OverQuiet, f12AgainOverQuiet;
   TCaptureFloor captureFloor;
   for (int i = 0; i < runs + 1; ++i) {  // the first round warms the caches up and is not counted
     // Each floor is started twice a round too, as the program is, for medians of as many starts.
@@ -157,6 +159,9 @@ int wmain(int argc, wchar_t** argv) {
     const double first = F12(p, dir);
     const double blit = captureFloor.Blit();
     const double write = captureFloor.Write(dir + L"\\floor.bin");
+    Sleep(500);
+    const double quietBlit = captureFloor.Blit();
+    const double quietWrite = captureFloor.Write(dir + L"\\floor.bin");
     const bool back = VisibleWindowOf(p.pi.dwProcessId, main) != nullptr;
     const double untilInputAgain = back ? UntilTakesInput(p) : 0;
     const double again = back ? F12(p, dir) : 0;
@@ -182,6 +187,9 @@ int wmain(int argc, wchar_t** argv) {
     // A key that gave no file (0) has no work to set against the floor; it counts as missed.
     f12OverFloor.push_back(first > 0 ? (first - 500) / floor : Missed);
     f12AgainOverFloor.push_back(again > 0 ? (again - 500) / floor : Missed);
+    const double quiet = quietFloors.Add(quietBlit, quietWrite);
+    f12OverQuiet.push_back(first > 0 ? (first - 500) / quiet : Missed);
+    f12AgainOverQuiet.push_back(again > 0 ? (again - 500) / quiet : Missed);
     f12AtOnce.push_back(atOnce);
     f12AgainAtOnce.push_back(againAtOnce);
   }
@@ -208,6 +216,13 @@ int wmain(int argc, wchar_t** argv) {
       "for the next\n",
       floors.BlitMedian(), floors.WriteMedian(), floors.Floor(), Median(f12OverFloor), Median(f12AgainOverFloor));
   std::printf("f12-goal: first %.2f next %.2f\n", Median(f12OverFloor), Median(f12AgainOverFloor));
+  std::printf(
+      "  the same floor after half a second of quiet, as the key's own capture comes: StretchBlt %.1f ms, raw write "
+      "%.1f ms, the two %.1f ms; each key's work against it, median: %.2f for the first, %.2f for the next\n",
+      quietFloors.BlitMedian(), quietFloors.WriteMedian(), quietFloors.Floor(), Median(f12OverQuiet),
+      Median(f12AgainOverQuiet));
+  std::printf("f12-quiet-goal: first %.2f next %.2f floor %.1f\n", Median(f12OverQuiet), Median(f12AgainOverQuiet),
+              quietFloors.Floor());
   std::printf("  pressed the moment the window is shown: %.0f ms at start, %.0f ms when it is back (reported)\n",
               Median(f12AtOnce), Median(f12AgainAtOnce));
   return 0;
