@@ -23,6 +23,13 @@ namespace {
 // Stands for a key that gave no picture in a series of ratios: above any goal.
 constexpr double Missed = 99;
 
+// The short delay between F12 and its capture, in milliseconds.
+constexpr double ShortDelay = 500;
+
+// A key's work after the short delay against a floor. A key that gave no file (0) has no work to
+// set against it; it counts as missed.
+double WorkOver(double key, double floor) { return key > 0 ? (key - ShortDelay) / floor : Missed; }
+
 HWND VisibleWindowOf(DWORD pid, const wchar_t* caption) {
   struct T {
     DWORD pid;
@@ -159,7 +166,7 @@ int wmain(int argc, wchar_t** argv) {
     const double first = F12(p, dir);
     const double blit = captureFloor.Blit();
     const double write = captureFloor.Write(dir + L"\\floor.bin");
-    Sleep(500);
+    Sleep(static_cast<DWORD>(ShortDelay));
     const double quietBlit = captureFloor.Blit();
     const double quietWrite = captureFloor.Write(dir + L"\\floor.bin");
     const bool back = VisibleWindowOf(p.pi.dwProcessId, main) != nullptr;
@@ -184,12 +191,11 @@ int wmain(int argc, wchar_t** argv) {
     f12.push_back(first);
     f12Again.push_back(again);
     const double floor = floors.Add(blit, write);
-    // A key that gave no file (0) has no work to set against the floor; it counts as missed.
-    f12OverFloor.push_back(first > 0 ? (first - 500) / floor : Missed);
-    f12AgainOverFloor.push_back(again > 0 ? (again - 500) / floor : Missed);
+    f12OverFloor.push_back(WorkOver(first, floor));
+    f12AgainOverFloor.push_back(WorkOver(again, floor));
     const double quiet = quietFloors.Add(quietBlit, quietWrite);
-    f12OverQuiet.push_back(first > 0 ? (first - 500) / quiet : Missed);
-    f12AgainOverQuiet.push_back(again > 0 ? (again - 500) / quiet : Missed);
+    f12OverQuiet.push_back(WorkOver(first, quiet));
+    f12AgainOverQuiet.push_back(WorkOver(again, quiet));
     f12AtOnce.push_back(atOnce);
     f12AgainAtOnce.push_back(againAtOnce);
   }
@@ -207,9 +213,10 @@ int wmain(int argc, wchar_t** argv) {
   std::printf("startup-paired: bare %.2f themed %.2f\n", Median(oursOverBare), Median(oursOverThemed));
   std::printf("  from the window shown to the program taking input: %.0f ms at start, %.0f ms when it is back\n",
               Median(ready), Median(readyAgain));
-  std::printf("F12 to picture closed: %.0f ms, of which the short delay is 500 ms: %.0f ms of work\n", Median(f12),
-              Median(f12) - 500);
-  std::printf("  the next F12 in the same run: %.0f ms, %.0f ms of work\n", Median(f12Again), Median(f12Again) - 500);
+  std::printf("F12 to picture closed: %.0f ms, of which the short delay is %.0f ms: %.0f ms of work\n", Median(f12),
+              ShortDelay, Median(f12) - ShortDelay);
+  std::printf("  the next F12 in the same run: %.0f ms, %.0f ms of work\n", Median(f12Again),
+              Median(f12Again) - ShortDelay);
   std::printf(
       "  the floor of a capture right after the first, in the same rounds: StretchBlt %.1f ms, raw write %.1f ms "
       "(medians of each), the two %.1f ms; each key's work against its round's floor, median: %.2f for the first, %.2f "
