@@ -22,7 +22,7 @@ TCanvas& TImage::Canvas() {
 bool TImage::SetProperty(const std::u16string& name, const rtl::TDescriptionValue& v, TDescriptionLoader& loader) {
   if (name == u"Picture") {
     pictureName_ = loader.Text(v);
-    Picture.SetGraphic(LoadPictureResource(pictureName_));
+    Picture.SetGraphic(LoadPictureResource(pictureName_, 96));
     pictureDpi_ = 96;
   } else {
     return TControl::SetProperty(name, v, loader);

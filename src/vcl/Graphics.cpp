@@ -144,7 +144,7 @@ void TPicture::SetBitmap(std::unique_ptr<TBitmap> bitmap) {
   bitmap_ = std::move(bitmap);
 }
 
-void TPicture::SetGraphic(std::unique_ptr<TGraphic> graphic) {
+void TPicture::SetGraphic(std::shared_ptr<const TGraphic> graphic) {
   bitmap_.reset();
   graphic_ = std::move(graphic);
 }

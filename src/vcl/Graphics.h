@@ -96,7 +96,8 @@ public:
   TBitmap* Bitmap() const noexcept { return bitmap_.get(); }
   const TGraphic* Graphic() const noexcept { return graphic_.get(); }
   void SetBitmap(std::unique_ptr<TBitmap> bitmap);
-  void SetGraphic(std::unique_ptr<TGraphic> graphic);
+  // Pictures never change once decoded: one may be shown by several images.
+  void SetGraphic(std::shared_ptr<const TGraphic> graphic);
   void Clear();
 
   void SaveToStream(rtl::TStream& stream) const;
@@ -105,7 +106,7 @@ public:
 
 private:
   std::unique_ptr<TBitmap> bitmap_;
-  std::unique_ptr<TGraphic> graphic_;
+  std::shared_ptr<const TGraphic> graphic_;
 };
 
 // Raises EOutOfResources with the system's text for the last error, or "Out of system resources"

@@ -5,6 +5,8 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <map>
+#include <tuple>
 #include <utility>
 
 #include <jpeglib.h>
@@ -282,7 +284,9 @@ bool HasResource(HMODULE module, const std::u16string& name) { return FindResour
 
 }  // namespace
 
-std::unique_ptr<TGraphic> LoadPictureResource(const std::u16string& name, int dpi, HMODULE module) {
+namespace {
+
+std::unique_ptr<TGraphic> PictureForDpi(const std::u16string& name, int dpi, HMODULE module) {
   std::unique_ptr<TGraphic> picture = LoadPictureResource(name, module);
   if (dpi == 96 || picture->Empty()) return picture;
   const int width = std::max(1, MulDiv(picture->Width(), dpi, 96));
@@ -298,6 +302,35 @@ std::unique_ptr<TGraphic> LoadPictureResource(const std::u16string& name, int dp
   }
   if (picture->Width() == width && picture->Height() == height) return picture;
   return picture->Resampled(width, height);
+}
+
+// The pictures handed out and still held somewhere, by module, name and dpi.
+struct TPictureKey {
+  HMODULE Module;
+  std::u16string Name;
+  int Dpi;
+  bool operator<(const TPictureKey& other) const {
+    return std::tie(Module, Name, Dpi) < std::tie(other.Module, other.Name, other.Dpi);
+  }
+};
+std::map<TPictureKey, std::weak_ptr<const TGraphic>>& PicturesHeld() {
+  static auto* held = new std::map<TPictureKey, std::weak_ptr<const TGraphic>>;
+  return *held;
+}
+
+}  // namespace
+
+std::shared_ptr<const TGraphic> LoadPictureResource(const std::u16string& name, int dpi, HMODULE module) {
+  if (!module) module = GetModuleHandleW(nullptr);
+  auto& held = PicturesHeld();
+  TPictureKey key{module, name, dpi};
+  if (auto it = held.find(key); it != held.end()) {
+    if (auto picture = it->second.lock()) return picture;
+  }
+  std::shared_ptr<const TGraphic> picture = PictureForDpi(name, dpi, module);
+  std::erase_if(held, [](const auto& entry) { return entry.second.expired(); });
+  held[std::move(key)] = picture;
+  return picture;
 }
 
 }  // namespace vcl

@@ -95,6 +95,8 @@ std::unique_ptr<TGraphic> LoadPictureResource(const std::u16string& name, HMODUL
 // size scaled to that dpi. Drawn art comes at several scales, each a resource named after the
 // picture and its percentage (BANNER150): the one made for that scale is taken as it is; otherwise
 // the nearest larger drawing, or the picture itself where there is none, is resampled to the size.
-std::unique_ptr<TGraphic> LoadPictureResource(const std::u16string& name, int dpi, HMODULE module = nullptr);
+// Decoded once for all its holders: while one still holds it, the same picture at the same dpi is
+// handed out again. A picture that fails is not kept, so every load of it raises the same error.
+std::shared_ptr<const TGraphic> LoadPictureResource(const std::u16string& name, int dpi, HMODULE module = nullptr);
 
 }  // namespace vcl

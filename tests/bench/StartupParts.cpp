@@ -58,7 +58,8 @@ int Once(const wchar_t* report) {
   const double t6 = NowMs();
   // Measured after the windows, so that the first decoding's one-time costs stay counted there.
   const double mainPictures = Decoding({u"TRAY", u"ABOUT", u"BANNER", u"STRIP"});
-  const double aboutPictures = Decoding({u"LOGO", u"SQUARE", u"SQUARE", u"TRAY"});
+  // The About window's two squares are one decoding, and its tray picture is the main window's.
+  const double aboutPictures = Decoding({u"LOGO", u"SQUARE"});
   // Written whole under another name and then renamed, so that the runner never reads half of it.
   const std::wstring partial = std::wstring(report) + L".part";
   FILE* out = _wfopen(partial.c_str(), L"w");

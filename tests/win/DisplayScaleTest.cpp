@@ -297,7 +297,11 @@ TEST_F(DisplayScale, MainWindowStartsAtTheSessionsDpiAndFollowsEachChange) {
 }
 
 TEST_F(DisplayScale, AboutWindowStartsAtTheSessionsDpiAndFollowsEachChange) {
-  StartAndFollowEachChange<TForm6>(AboutControls, 348, 560, {144, 96, 192, 120}, [](TForm6&, int) {});
+  StartAndFollowEachChange<TForm6>(AboutControls, 348, 560, {144, 96, 192, 120}, [](TForm6& form, int) {
+    // The two black squares are one picture, decoded once for both at each dpi.
+    ASSERT_NE(form.Image2->Picture.Graphic(), nullptr);
+    EXPECT_EQ(form.Image2->Picture.Graphic(), form.Image3->Picture.Graphic());
+  });
 }
 
 // A window other than the main one is made only when it is first wanted: until then there is no
@@ -354,6 +358,20 @@ TEST(DisplayScalePictures, DrawnArtIsTakenAsMadeAndOtherPicturesAreResampledToTh
   GdiFlush();
   for (int y = 0; y < base->Height(); ++y)
     for (int x = 0; x < base->Width(); ++x) ASSERT_EQ(a.At(x, y), b.At(x, y)) << x << "," << y;
+}
+
+TEST(DisplayScalePictures, APictureStillHeldIsHandedOutAgainAndOneLetGoIsNotKept) {
+  auto first = LoadPictureResource(u"SQUARE", 96);
+  auto again = LoadPictureResource(u"SQUARE", 96);
+  EXPECT_EQ(first.get(), again.get());
+  const auto larger = LoadPictureResource(u"SQUARE", 192);
+  EXPECT_NE(larger.get(), first.get());
+  EXPECT_EQ(larger->Width(), Scaled(first->Width(), 192));
+  const std::weak_ptr<const TGraphic> held = first;
+  first.reset();
+  again.reset();
+  EXPECT_TRUE(held.expired()) << "a picture that nothing shows any more is freed";
+  EXPECT_EQ(LoadPictureResource(u"SQUARE", 192).get(), larger.get());
 }
 
 TEST_F(DisplayScale, TheNotificationIconHasTheSmallIconSizeOfTheDpi) {

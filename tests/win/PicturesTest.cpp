@@ -658,20 +658,28 @@ TEST_F(PictureResources, FailuresNameThePicture) {
       {u"probe_text", u"Картинка \"probe_text\" не в формате PNG или JPEG"},
       {u"Probe_Broken", u"Картинка \"Probe_Broken\" повреждена: "},
   };
-  for (const auto& c : cases) {
-    try {
-      LoadPictureResource(c.Name, module_);
-      ADD_FAILURE() << "no error for " << Utf8(c.Name);
-    } catch (const rtl::EInvalidGraphic& e) {
-      const std::u16string want = c.Message;
-      if (want.ends_with(u": ")) {
-        EXPECT_EQ(e.Message().substr(0, want.size()), want) << Utf8(e.Message());
-        EXPECT_GT(e.Message().size(), want.size());
-      } else {
-        EXPECT_EQ(e.Message(), want) << Utf8(e.Message());
+  // As decoded, and for a window's dpi, where a picture is decoded once for all that show it: a
+  // failure is not kept, so the second try fails alike.
+  const std::function<void(const char16_t*)> loads[] = {
+      [](const char16_t* name) { LoadPictureResource(name, module_); },
+      [](const char16_t* name) { LoadPictureResource(name, 96, module_); },
+      [](const char16_t* name) { LoadPictureResource(name, 96, module_); },
+  };
+  for (const auto& c : cases)
+    for (const auto& load : loads) {
+      try {
+        load(c.Name);
+        ADD_FAILURE() << "no error for " << Utf8(c.Name);
+      } catch (const rtl::EInvalidGraphic& e) {
+        const std::u16string want = c.Message;
+        if (want.ends_with(u": ")) {
+          EXPECT_EQ(e.Message().substr(0, want.size()), want) << Utf8(e.Message());
+          EXPECT_GT(e.Message().size(), want.size());
+        } else {
+          EXPECT_EQ(e.Message(), want) << Utf8(e.Message());
+        }
       }
     }
-  }
 }
 
 TEST(PictureResource, MissingFromTheProgramItselfNamesIt) {
