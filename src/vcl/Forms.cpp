@@ -164,10 +164,11 @@ void TForm::Load() {
     if (auto* control = dynamic_cast<TControl*>(c.get())) control->KeepDesign();
   designClientWidth_ = ClientWidth;
   designClientHeight_ = ClientHeight;
-  // Laid out for the system's dpi until the window exists and can tell its own.
+  // The system's dpi until the window exists and can tell its own. The layout waits for the window:
+  // one made later (hidden until something shows it) costs nothing at start-up, and one on a
+  // monitor of another dpi is laid out once, for that dpi.
   dpi_ = Screen->PixelsPerInch();
   for (auto& c : components_) c->Loaded();
-  Layout(dpi_);
   // The form's own turn comes last, so that a class can finish what its description cannot say
   // (a text held in a constant) on fully loaded controls, before OnCreate and before its window.
   Loaded();
@@ -175,6 +176,7 @@ void TForm::Load() {
 
 void TForm::Layout(int dpi) {
   dpi_ = dpi;
+  laidOut_ = true;
   ClientWidth = MulDiv(designClientWidth_, dpi, 96);
   ClientHeight = MulDiv(designClientHeight_, dpi, 96);
   for (auto& c : components_)
@@ -284,8 +286,13 @@ void TForm::CreateHandle() {
   // The monitor the window was placed on may have a dpi other than the system's: the one in force
   // since sign-in, which the user may have changed since.
   const int dpi = WindowDpi(handle_);
-  if (dpi != dpi_) ScaleForDpi(dpi);
-  else if (!classIcons || classIcons->dpi != dpi_) LoadIcons();
+  if (dpi != dpi_) {
+    ScaleForDpi(dpi);
+  } else {
+    if (!laidOut_) Layout(dpi);
+    if (!classIcons || classIcons->dpi != dpi_) LoadIcons();
+  }
+  // The controls' windows are made where the layout has put them.
   for (auto& c : components_)
     if (auto* control = dynamic_cast<TControl*>(c.get()); control && control->Windowed())
       control->CreateHandle(handle_);

@@ -122,6 +122,7 @@ private:
   HWND handle_ = nullptr;
   int designClientWidth_ = 0, designClientHeight_ = 0;
   int dpi_ = 96;
+  bool laidOut_ = false;  // for dpi_; the window's making lays it out first
   std::u16string iconName_;
   TIconHandle smallIcon_, bigIcon_;
   std::vector<std::unique_ptr<TComponent>> components_;
