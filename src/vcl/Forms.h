@@ -64,6 +64,8 @@ public:
   HWND Handle() const noexcept { return handle_; }
   // The dpi the window is laid out for: its monitor's.
   int Dpi() const noexcept { return dpi_; }
+  // Whether the controls are laid out for Dpi(): from the making of the window on.
+  bool LaidOut() const noexcept { return laidOut_; }
   // Lays the window and its controls out for `dpi` from their designed values, at 96 dpi exactly as
   // designed. The window itself keeps its place and takes the client size for that dpi.
   void ScaleForDpi(int dpi);

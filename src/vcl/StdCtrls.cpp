@@ -51,6 +51,8 @@ void TLabel::SetCaption(const std::u16string& caption) {
 }
 
 void TLabel::AutoSize() {
+  // A window not laid out yet measures its labels when it is, in the font at its dpi.
+  if (!Owner->LaidOut()) return;
   // One device context like the screen's measures every label, kept for the program's run: taking
   // the screen's own for each label cost more than the measuring.
   static TMemoryDC dc;
