@@ -152,10 +152,14 @@ e2e_probe() {
 # e2e_wait_window CAPTION [TIMEOUT] — until a window with that caption is visible.
 # e2e_wait_hidden CAPTION [TIMEOUT] — until windows with that caption exist and none is visible.
 # e2e_wait_gone CAPTION [TIMEOUT] — until no window has that caption.
+# The probe answers 1 when the state did not come about; any other failure (a probe that could not
+# run or crashed, with no answer at all) is told apart in the message.
 e2e_wait_state() {
-  local caption=$1 state=$2 timeout=${3:-20} out
-  out=$(e2e_probe wait "$caption" "$state" $((timeout * 1000))) ||
-    e2e_fail "window \"$caption\" not $state after $timeout s (it is ${out%%$'\t'*})"
+  local caption=$1 state=$2 timeout=${3:-20} out code=0
+  out=$(e2e_probe wait "$caption" "$state" $((timeout * 1000))) || code=$?
+  ((code == 0)) && return 0
+  ((code == 1)) || e2e_fail "no answer from the probe waiting for window \"$caption\" to be $state (exit code $code)"
+  e2e_fail "window \"$caption\" not $state after $timeout s (it is ${out%%$'\t'*})"
 }
 e2e_wait_window() { e2e_wait_state "$1" visible "${2:-20}"; }
 e2e_wait_hidden() { e2e_wait_state "$1" hidden "${2:-20}"; }
