@@ -282,10 +282,7 @@ constexpr int DrawnScales[] = {125, 150, 175, 200, 250, 300};
 
 bool HasResource(HMODULE module, const std::u16string& name) { return FindResourceW(module, W(name), RT_RCDATA); }
 
-}  // namespace
-
-namespace {
-
+// The picture for a dpi as the header tells, decoded afresh.
 std::unique_ptr<TGraphic> PictureForDpi(const std::u16string& name, int dpi, HMODULE module) {
   std::unique_ptr<TGraphic> picture = LoadPictureResource(name, module);
   if (dpi == 96 || picture->Empty()) return picture;
