@@ -17,8 +17,7 @@ TEST(Canvas, CopyWithoutDeviceContextIsRefused) {
   TBitmap bitmap(4, 4);
   TCanvas none;
   ExpectThrows<rtl::EInvalidOperation>([&] { bitmap.Canvas().CopyRect(Rect(0, 0, 4, 4), none, Rect(0, 0, 4, 4)); },
-                                       u"Canvas does not allow drawing",
-                                       "copied from a canvas with no device context");
+                                       u"Canvas does not allow drawing", "copied from a canvas with no device context");
 }
 
 TEST(Bitmap, SavesItsPixelsBottomUpAtTheDisplaysDepth) {

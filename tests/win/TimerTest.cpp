@@ -141,4 +141,3 @@ TEST_F(Timer, AnIntervalLongerThanTheSystemWaitsIsWaitedOutWhole) {
     }
   }
 }
-
