@@ -165,6 +165,57 @@ e2e_wait_window() { e2e_wait_state "$1" visible "${2:-20}"; }
 e2e_wait_hidden() { e2e_wait_state "$1" hidden "${2:-20}"; }
 e2e_wait_gone() { e2e_wait_state "$1" gone "${2:-20}"; }
 
+# The fields of each kind of line the probe writes, in order (see tools/probe/probe.cpp).
+declare -A e2e_layouts=(
+  [window]="hwnd pid class visible caption rect client owner exstyle style"
+  [wait]="state hwnd pid class visible caption rect client owner exstyle style"
+  [child]="hwnd class id visible text rect parent style"
+  [focus]="hwnd class id visible text rect parent style top-caption"
+  [msgbox]="hwnd pid caption text owner owner-caption"
+  [box]="caption text"
+  [dpi]="dpi width height bits"
+  [tray]="hwnd pid rect"
+  [tip]="hwnd text"
+  [shortcut]="target folder arguments icon show"
+  [registry]="name type data"
+  [memory]="working-set private-bytes handles gdi-objects user-objects"
+)
+
+# e2e_field KIND LINE|- NAME... — those fields of a probe line of that kind (of each line, and of
+# standard input for -), tab-separated; an empty field stays an empty field. KIND is a key of
+# e2e_layouts (box: what e2e_wait_msgbox prints).
+e2e_field() {
+  local kind=$1 line=$2 name i at list=""
+  shift 2
+  local -a layout
+  read -r -a layout <<<"${e2e_layouts[$kind]:-}"
+  ((${#layout[@]} > 0)) || e2e_fail "e2e_field: no kind of line \"$kind\""
+  for name in "$@"; do
+    at=""
+    for i in "${!layout[@]}"; do
+      if [ "${layout[$i]}" = "$name" ]; then at=$((i + 1)); fi
+    done
+    [ -n "$at" ] || e2e_fail "e2e_field: a $kind line has no field \"$name\""
+    list+=${list:+,}$at
+  done
+  if [ "$line" = - ]; then
+    cut -f"$list"
+  else
+    cut -f"$list" <<<"$line"
+  fi
+}
+
+# e2e_pictures [DIR] — how many capture files DIR (default E2E_DIR) holds.
+e2e_pictures() {
+  { compgen -G "${1:-$E2E_DIR}/*.jpeg" || true; } | wc -l
+}
+# e2e_pictures_are N [DIR] — whether it holds exactly N (for e2e_until).
+e2e_pictures_are() { test "$(e2e_pictures "${2:-}")" -eq "$1"; }
+# e2e_newest_picture [DIR] — the path of the capture file written last.
+e2e_newest_picture() {
+  ls -t "${1:-$E2E_DIR}"/*.jpeg | head -n 1
+}
+
 # e2e_window CAPTION — the probe's line for that window (see tools/probe/probe.cpp); fails if none.
 e2e_window() {
   e2e_probe find "$1" || e2e_fail "no window \"$1\""
@@ -175,7 +226,7 @@ e2e_client_rect() {
   local line
   line=$(e2e_window "$1") || exit 1
   local x y w h
-  IFS=, read -r x y w h <<<"$(cut -f7 <<<"$line")"
+  IFS=, read -r x y w h <<<"$(e2e_field window "$line" client)"
   echo "$x $y $w $h"
 }
 
@@ -208,7 +259,7 @@ e2e_click() {
 e2e_drag() {
   local caption=$1 dx=$2 dy=$3 line x y w h step
   line=$(e2e_window "$caption") || exit 1
-  IFS=, read -r x y w h <<<"$(cut -f6 <<<"$line")"
+  IFS=, read -r x y w h <<<"$(e2e_field window "$line" rect)"
   xdotool mousemove $((x + 100)) $((y + 10)) mousedown 1 || e2e_fail "xdotool mousedown failed"
   for step in $(seq 1 10); do
     xdotool mousemove $((x + 100 + dx * step / 10)) $((y + 10 + dy * step / 10)) || e2e_fail "xdotool mousemove failed"
@@ -217,7 +268,7 @@ e2e_drag() {
   xdotool mouseup 1 || e2e_fail "xdotool mouseup failed"
   e2e_until 10 "window \"$caption\" dragged by $dx,$dy" e2e_window_rect_is "$caption" "$((x + dx)),$((y + dy)),$w,$h"
 }
-e2e_window_rect_is() { test "$(e2e_probe find "$1" | cut -f6)" = "$2"; }
+e2e_window_rect_is() { test "$(e2e_probe find "$1" | e2e_field window - rect)" = "$2"; }
 
 # Keys reach a window only while it is Wine's foreground window and the pointer is over it: X gives
 # them to the window under the pointer (no window manager, so the focus follows the pointer), and
@@ -277,7 +328,7 @@ e2e_pixel() {
 e2e_wait_msgbox() {
   local timeout=${1:-20} line
   line=$(e2e_probe wait-msgbox $((timeout * 1000))) || e2e_fail "no message box after $timeout s"
-  cut -f3,4 <<<"$line"
+  e2e_field msgbox "$line" caption text
 }
 
 # e2e_msgbox_ok — presses OK in the message box and waits until it is gone.

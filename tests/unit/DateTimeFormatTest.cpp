@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "rtl/Text.h"
+#include "support/CaseName.h"
 
 namespace rtl {
 namespace {
@@ -51,27 +52,30 @@ INSTANTIATE_TEST_SUITE_P(Days, FormatDateTimeWrites,
                                          WriteCase{u"dd", Sunday, u"04"}, WriteCase{u"D", Sunday, u"4"},
                                          WriteCase{u"Dd", Sunday, u"04"}, WriteCase{u"ddd", Monday, u"Пн"},
                                          WriteCase{u"DDD", Sunday, u"Вс"}, WriteCase{u"dddd", Monday, u"понедельник"},
-                                         WriteCase{u"dDdD", Sunday, u"воскресенье"}));
+                                         WriteCase{u"dDdD", Sunday, u"воскресенье"}),
+                         CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Months, FormatDateTimeWrites,
                          testing::Values(WriteCase{u"m", Monday, u"1"}, WriteCase{u"M", Sunday, u"11"},
                                          WriteCase{u"mm", Monday, u"01"}, WriteCase{u"MM", Sunday, u"11"},
                                          WriteCase{u"mmm", Monday, u"янв"}, WriteCase{u"MMM", Sunday, u"ноя"},
-                                         WriteCase{u"mmmm", Monday, u"Январь"},
-                                         WriteCase{u"MmMmM", Sunday, u"Ноябрь"}));
+                                         WriteCase{u"mmmm", Monday, u"Январь"}, WriteCase{u"MmMmM", Sunday, u"Ноябрь"}),
+                         CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Years, FormatDateTimeWrites,
                          testing::Values(WriteCase{u"y", Monday, u"13"}, WriteCase{u"yy", Sunday, u"07"},
                                          WriteCase{u"YYY", Monday, u"2013"}, WriteCase{u"yyyy", Sunday, u"2007"},
                                          WriteCase{u"yYyYy", Monday, u"2013"},
                                          WriteCase{u"yy", TMoment{1601, 1, 1}, u"01"},
-                                         WriteCase{u"yyyy", TMoment{1601, 1, 1}, u"1601"}));
+                                         WriteCase{u"yyyy", TMoment{1601, 1, 1}, u"1601"}),
+                         CaseName());
 
 // Without an alternative calendar an era year is the year itself and an era has no name.
 INSTANTIATE_TEST_SUITE_P(ErasWithoutCalendar, FormatDateTimeWrites,
                          testing::Values(WriteCase{u"e", Monday, u"13"}, WriteCase{u"EE", Sunday, u"07"},
                                          WriteCase{u"eee", Monday, u"2013"}, WriteCase{u"eeee", Sunday, u"2007"},
-                                         WriteCase{u"g", Monday, u""}, WriteCase{u"GGG ee", Monday, u" 13"}));
+                                         WriteCase{u"g", Monday, u""}, WriteCase{u"GGG ee", Monday, u" 13"}),
+                         CaseName());
 
 INSTANTIATE_TEST_SUITE_P(TimeOfDay, FormatDateTimeWrites,
                          testing::Values(WriteCase{u"h", Monday, u"9"}, WriteCase{u"hh", Monday, u"09"},
@@ -80,7 +84,8 @@ INSTANTIATE_TEST_SUITE_P(TimeOfDay, FormatDateTimeWrites,
                                          WriteCase{u"n", Monday, u"5"}, WriteCase{u"NN", Monday, u"05"},
                                          WriteCase{u"s", Monday, u"3"}, WriteCase{u"Ss", Monday, u"03"},
                                          WriteCase{u"sss", Sunday, u"58"}, WriteCase{u"h:mm:ss", Monday, u"9.05.03"},
-                                         WriteCase{u"hh:mm:ss", Sunday, u"23.59.58"}));
+                                         WriteCase{u"hh:mm:ss", Sunday, u"23.59.58"}),
+                         CaseName());
 
 // m and mm are minutes right after an hour, counting letter elements only.
 INSTANTIATE_TEST_SUITE_P(MinutesAfterHour, FormatDateTimeWrites,
@@ -90,17 +95,21 @@ INSTANTIATE_TEST_SUITE_P(MinutesAfterHour, FormatDateTimeWrites,
                                          WriteCase{u"h mmm", Monday, u"9 янв"},
                                          WriteCase{u"h AMPM mm", Monday, u"9 ДП 01"},
                                          WriteCase{u"AMPM h:mm", Sunday, u"ПП 11.59"},
-                                         WriteCase{u"d/m/yy h:m", Sunday, u"4-11-07 23.59"}));
+                                         WriteCase{u"d/m/yy h:m", Sunday, u"4-11-07 23.59"}),
+                         CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Designators, FormatDateTimeWrites,
                          testing::Values(WriteCase{u"AMPM", Monday, u"ДП"}, WriteCase{u"ampm", Sunday, u"ПП"},
                                          WriteCase{u"aMpM", Monday, u"ДП"}, WriteCase{u"aampm", Monday, u"aДП"},
-                                         WriteCase{u"AMP", Monday, u"A1P"}));
+                                         WriteCase{u"AMP", Monday, u"A1P"}),
+                         CaseName());
 
 struct ClockCase {
   int Hour;
   std::u16string Text;
 };
+
+void PrintTo(const ClockCase& c, std::ostream* os) { *os << "hour " << c.Hour; }
 
 class FormatDateTimeTwelveHourClock : public testing::TestWithParam<ClockCase> {};
 
@@ -112,24 +121,28 @@ TEST_P(FormatDateTimeTwelveHourClock, WritesHoursOneToTwelve) {
 INSTANTIATE_TEST_SUITE_P(Hours, FormatDateTimeTwelveHourClock,
                          testing::Values(ClockCase{0, u"12.30 ДП"}, ClockCase{1, u"1.30 ДП"},
                                          ClockCase{11, u"11.30 ДП"}, ClockCase{12, u"12.30 ПП"},
-                                         ClockCase{13, u"1.30 ПП"}, ClockCase{23, u"11.30 ПП"}));
+                                         ClockCase{13, u"1.30 ПП"}, ClockCase{23, u"11.30 ПП"}),
+                         CaseName());
 
 INSTANTIATE_TEST_SUITE_P(DesignatorAnywhere, FormatDateTimeWrites,
                          testing::Values(WriteCase{u"AMPM hh", TMoment{2013, 1, 28, 0, 0, 0}, u"ДП 12"},
                                          WriteCase{u"hh d AmPm", TMoment{2013, 1, 28, 13, 0, 0}, u"01 28 ПП"},
-                                         WriteCase{u"'ampm' h", Sunday, u"ampm 23"}));
+                                         WriteCase{u"'ampm' h", Sunday, u"ampm 23"}),
+                         CaseName());
 
 INSTANTIATE_TEST_SUITE_P(Separators, FormatDateTimeWrites,
                          testing::Values(WriteCase{u"/", Monday, u"-"}, WriteCase{u":", Monday, u"."},
                                          WriteCase{u"d//m", Monday, u"28--1"},
-                                         WriteCase{u"dd/mm/yyyy", Monday, u"28-01-2013"}));
+                                         WriteCase{u"dd/mm/yyyy", Monday, u"28-01-2013"}),
+                         CaseName());
 
 INSTANTIATE_TEST_SUITE_P(QuotedText, FormatDateTimeWrites,
                          testing::Values(WriteCase{u"'d'd", Monday, u"d28"},
                                          WriteCase{u"\"yyyy\"yy", Monday, u"yyyy13"},
                                          WriteCase{u"'h:m/s'", Monday, u"h:m/s"}, WriteCase{u"''", Monday, u""},
                                          WriteCase{u"'a\"b'\"c'd\"", Monday, u"a\"bc'd"},
-                                         WriteCase{u"d 'open", Monday, u"28 open"}));
+                                         WriteCase{u"d 'open", Monday, u"28 open"}),
+                         CaseName());
 
 // Characters without a meaning, non-Latin letters among them, stand for themselves; so do the
 // elements of the wider format language that our patterns never hold.
@@ -138,7 +151,8 @@ INSTANTIATE_TEST_SUITE_P(OtherCharacters, FormatDateTimeWrites,
                                          WriteCase{u"yyyy年M月d日", Monday, u"2013年1月28日"},
                                          WriteCase{u"д", Monday, u"д"}, WriteCase{u"dд", Monday, u"28д"},
                                          WriteCase{u"yyyy-MM-ddTHH", Monday, u"2013-01-28T09"},
-                                         WriteCase{u"x,q b", Monday, u"x,q b"}, WriteCase{u"", Monday, u""}));
+                                         WriteCase{u"x,q b", Monday, u"x,q b"}, WriteCase{u"", Monday, u""}),
+                         CaseName());
 
 TEST(FormatDateTime, EmptySeparatorsWriteNothing) {
   TFormatSettings fs = RussianSettings();
@@ -182,6 +196,10 @@ struct SeparatorPositionsCase {
   std::vector<std::size_t> Positions;
 };
 
+void PrintTo(const SeparatorPositionsCase& c, std::ostream* os) {
+  *os << '"' << Utf16ToUtf8(c.Pattern) << "\" at " << c.Moment.Hour << ':' << c.Moment.Minute;
+}
+
 class FormatDateTimeTimeSeparators : public testing::TestWithParam<SeparatorPositionsCase> {};
 
 TEST_P(FormatDateTimeTimeSeparators, AreReportedWhereTheyWereWritten) {
@@ -203,12 +221,17 @@ INSTANTIATE_TEST_SUITE_P(Patterns, FormatDateTimeTimeSeparators,
                                          // The full stops written by quoted text and the date are not separators.
                                          SeparatorPositionsCase{u"'.:'h':'mm:ss", Monday, {6}},
                                          SeparatorPositionsCase{u"dddd h::n", Sunday, {14, 15}},
-                                         SeparatorPositionsCase{u"yyyy/mm/dd", Monday, {}}));
+                                         SeparatorPositionsCase{u"yyyy/mm/dd", Monday, {}}),
+                         CaseName());
 
 struct WeekdayCase {
   TMoment Moment;
   int Day;
 };
+
+void PrintTo(const WeekdayCase& c, std::ostream* os) {
+  *os << c.Moment.Year << '-' << c.Moment.Month << '-' << c.Moment.Day;
+}
 
 class DayOfWeekCase : public testing::TestWithParam<WeekdayCase> {};
 
@@ -219,7 +242,8 @@ INSTANTIATE_TEST_SUITE_P(Dates, DayOfWeekCase,
                                          WeekdayCase{TMoment{2000, 2, 29}, 2}, WeekdayCase{TMoment{2000, 3, 1}, 3},
                                          WeekdayCase{TMoment{2007, 11, 4}, 0}, WeekdayCase{TMoment{2013, 1, 28}, 1},
                                          WeekdayCase{TMoment{2024, 12, 31}, 2}, WeekdayCase{TMoment{2100, 1, 1}, 5},
-                                         WeekdayCase{TMoment{30827, 12, 31}, 5}));
+                                         WeekdayCase{TMoment{30827, 12, 31}, 5}),
+                         CaseName());
 
 }  // namespace
 }  // namespace rtl

@@ -8,6 +8,7 @@
 
 #include "rtl/DateTimeFormat.h"
 #include "rtl/Text.h"
+#include "support/CaseName.h"
 
 namespace rtl {
 namespace {
@@ -142,6 +143,8 @@ struct MissingItem {
   std::map<std::string, std::string> Changed;  // the fields that fall back, and to what
 };
 
+void PrintTo(const MissingItem& c, std::ostream* os) { *os << c.Name; }
+
 class PrepareFormatSettingsMissingItem : public testing::TestWithParam<MissingItem> {};
 
 // A failing item changes its own field to the default and leaves every other field as read.
@@ -184,6 +187,8 @@ struct SeparatorCase {
   char16_t Date;
   char16_t Time;
 };
+
+void PrintTo(const SeparatorCase& c, std::ostream* os) { *os << c.Name; }
 
 class PrepareFormatSettingsSeparator : public testing::TestWithParam<SeparatorCase> {};
 
@@ -235,6 +240,12 @@ struct TimeItems {
   std::u16string LongTimeFormat;
 };
 
+void PrintTo(const TimeItems& c, std::ostream* os) {
+  auto item = [](const std::optional<std::u16string>& v) { return v ? Utf16ToUtf8(*v) : std::string("none"); };
+  *os << "TwoDigitHour " << item(c.TwoDigitHour) << " Clock24 " << item(c.Clock24) << " MarkerFirst "
+      << item(c.MarkerFirst);
+}
+
 class PrepareFormatSettingsTimeItems : public testing::TestWithParam<TimeItems> {};
 
 // The three items are decimal numbers: any value but 0 switches, and a failed or unreadable item is 0.
@@ -260,7 +271,8 @@ INSTANTIATE_TEST_SUITE_P(
                     TimeItems{u"1", u"0", u"1", u"AMPM hh:mm:ss"}, TimeItems{u"2", u"10", u"0", u"hh:mm:ss"},
                     TimeItems{u"00", u"0", u"00", u"h:mm:ss AMPM"}, TimeItems{u"x", u"", u"1", u"AMPM h:mm:ss"},
                     TimeItems{u"1", u"yes", u"1 ", u"hh:mm:ss AMPM"}, TimeItems{u"0", u"1", u"0", u"h:mm:ss"},
-                    TimeItems{u"1", u"1", u"1", u"hh:mm:ss"}));
+                    TimeItems{u"1", u"1", u"1", u"hh:mm:ss"}),
+    CaseName());
 
 struct ShortDateItems {
   const char* Name;
@@ -268,6 +280,8 @@ struct ShortDateItems {
   int Language;
   std::u16string ShortDateFormat;
 };
+
+void PrintTo(const ShortDateItems& c, std::ostream* os) { *os << c.Name; }
 
 class PrepareFormatSettingsShortDate : public testing::TestWithParam<ShortDateItems> {};
 
@@ -302,6 +316,10 @@ struct PatternCase {
   std::u16string Prepared;
 };
 
+void PrintTo(const PatternCase& c, std::ostream* os) {
+  *os << '"' << Utf16ToUtf8(c.Pattern) << "\" calendar " << c.CalendarType << " language " << c.Language;
+}
+
 class PrepareShortDateFormatCase : public testing::TestWithParam<PatternCase> {};
 
 TEST_P(PrepareShortDateFormatCase, RewritesThePattern) {
@@ -318,7 +336,8 @@ INSTANTIATE_TEST_SUITE_P(EraCalendars, PrepareShortDateFormatCase,
                                          PatternCase{u"yyy", 4, LangChinese, u'/', u"eee"},
                                          PatternCase{u"yyyyy", 4, LangChinese, u'/', u"eeeee"},
                                          PatternCase{u"g ggg", 5, LangKorean, u'/', u"g gggg"},
-                                         PatternCase{u"'年'yy", 3, LangJapanese, u'/', u"'年'ee"}));
+                                         PatternCase{u"'年'yy", 3, LangJapanese, u'/', u"'年'ee"}),
+                         CaseName());
 
 INSTANTIATE_TEST_SUITE_P(OtherCalendars, PrepareShortDateFormatCase,
                          testing::Values(PatternCase{u"gg yyyy/MM/dd", 1, LangJapanese, u'/', u" yyyy/MM/dd"},
@@ -326,7 +345,8 @@ INSTANTIATE_TEST_SUITE_P(OtherCalendars, PrepareShortDateFormatCase,
                                          PatternCase{u"yyyy/MM/dd gG", 1, LangKorean, u'/', u"yyyy/MM/dd "},
                                          PatternCase{u"gg yyyy/MM/dd", 6, LangJapanese, u'/', u" yyyy/MM/dd"},
                                          PatternCase{u"gg yyyy/MM/dd", 1, LangRussian, u'/', u"gg yyyy/MM/dd"},
-                                         PatternCase{u"gg yyyy/MM/dd", 2, LangEnglish, u'/', u"gg yyyy/MM/dd"}));
+                                         PatternCase{u"gg yyyy/MM/dd", 2, LangEnglish, u'/', u"gg yyyy/MM/dd"}),
+                         CaseName());
 
 INSTANTIATE_TEST_SUITE_P(DateSeparators, PrepareShortDateFormatCase,
                          testing::Values(PatternCase{u"dd.MM.yyyy", 1, LangRussian, u'.', u"dd/MM/yyyy"},
@@ -335,7 +355,8 @@ INSTANTIATE_TEST_SUITE_P(DateSeparators, PrepareShortDateFormatCase,
                                          PatternCase{u"d.M.yyyy'.'", 1, LangRussian, u'.', u"d/M/yyyy'/'"},
                                          PatternCase{u"gg yy.MM.dd", 3, LangJapanese, u'.', u"ggg ee/MM/dd"},
                                          PatternCase{u"yyyy. MM. dd.", 1, LangKorean, u'/', u"yyyy. MM. dd."},
-                                         PatternCase{u"dd/MM/yyyy", 1, LangRussian, u'\0', u"dd/MM/yyyy"}));
+                                         PatternCase{u"dd/MM/yyyy", 1, LangRussian, u'\0', u"dd/MM/yyyy"}),
+                         CaseName());
 
 }  // namespace
 }  // namespace rtl

@@ -78,14 +78,7 @@ public:
 
   // Pumps messages until the screen shows the pattern at a set of probe points.
   bool WaitUntilShown() {
-    const ULONGLONG deadline = GetTickCount64() + 20000;
-    while (GetTickCount64() < deadline) {
-      MSG msg;
-      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-      if (OnScreen()) return true;
-      Sleep(50);
-    }
-    return false;
+    return PumpUntil([&] { return OnScreen(); }, 20000);
   }
 
   int Width() const { return width_; }
@@ -138,33 +131,6 @@ private:
   std::vector<std::uint32_t> pixels_;
 };
 
-// The colour of pixel (x, y) of a bitmap file, the row order and padding as the header says.
-COLORREF FilePixel(const std::string& f, int x, int y) {
-  const int width = static_cast<int>(U32(f, 18)), height = static_cast<int>(U32(f, 22));
-  const int depth = U16(f, 28);
-  const std::size_t stride = (static_cast<std::size_t>(width) * depth + 31) / 32 * 4;
-  const std::size_t row = U32(f, 10) + stride * static_cast<std::size_t>(height - 1 - y);
-  auto byte = [&](std::size_t at) { return static_cast<unsigned char>(f[at]); };
-  switch (depth) {
-    case 32:
-    case 24: {
-      const std::size_t at = row + static_cast<std::size_t>(x) * (depth / 8);
-      return RGB(byte(at + 2), byte(at + 1), byte(at));
-    }
-    case 16: {
-      const std::uint16_t w = U16(f, row + 2 * static_cast<std::size_t>(x));
-      auto widen = [](int v) { return (v << 3) | (v >> 2); };
-      return RGB(widen((w >> 10) & 31), widen((w >> 5) & 31), widen(w & 31));
-    }
-    default: {
-      const std::size_t bit = static_cast<std::size_t>(x) * depth;
-      const int index = (byte(row + bit / 8) >> (8 - depth - bit % 8)) & ((1 << depth) - 1);
-      const std::size_t entry = 54 + 4 * static_cast<std::size_t>(index);
-      return RGB(byte(entry + 2), byte(entry + 1), byte(entry));
-    }
-  }
-}
-
 struct TCaptured {
   std::u16string name;
   std::string bytes;
@@ -185,26 +151,27 @@ void ExpectPicture(const std::string& f, const TPatternWindow& screen) {
   EXPECT_EQ(U32(f, 18), static_cast<std::uint32_t>(w));
   EXPECT_EQ(U32(f, 22), static_cast<std::uint32_t>(h));
   EXPECT_EQ(U16(f, 28), d);
-  EXPECT_EQ(U32(f, 30), 0u);
-  const std::size_t stride = (static_cast<std::size_t>(w) * d + 31) / 32 * 4;
-  const std::size_t table = d <= 8 ? 4u << d : 0;
-  EXPECT_EQ(U32(f, 10), 54 + table);
-  EXPECT_EQ(U32(f, 34), stride * h);
-  ASSERT_EQ(f.size(), 54 + table + stride * h);
-  EXPECT_EQ(U32(f, 2), f.size());
+  const TBitmapFileReader file(f);
+  EXPECT_EQ(file.Compression(), 0u);
+  const std::size_t stride = TBitmapFileReader::Stride(w, d);
+  const std::size_t table = TBitmapFileReader::ColourTableBytes(d);
+  EXPECT_EQ(file.PixelOffset(), TBitmapFileReader::kHeaders + table);
+  EXPECT_EQ(file.ImageSize(), stride * h);
+  ASSERT_EQ(f.size(), TBitmapFileReader::FileSize(w, h, d));
+  EXPECT_EQ(file.DeclaredFileSize(), f.size());
 
   int wrong = 0;
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      if (FilePixel(f, x, y) != screen.At(x, y) && ++wrong <= 5)
-        ADD_FAILURE() << "pixel " << x << "," << y << ": file " << std::hex << FilePixel(f, x, y) << ", screen "
+      if (file.Pixel(x, y) != screen.At(x, y) && ++wrong <= 5)
+        ADD_FAILURE() << "pixel " << x << "," << y << ": file " << std::hex << file.Pixel(x, y) << ", screen "
                       << screen.At(x, y);
   EXPECT_EQ(wrong, 0);
 
   // The bytes between a row's last pixel and the end of its stride are zero.
-  const std::size_t used = (static_cast<std::size_t>(w) * d + 7) / 8;
+  const std::size_t used = TBitmapFileReader::UsedBytes(w, d);
   for (int row = 0; row < h && used < stride; ++row)
-    for (std::size_t at = used; at < stride; ++at) ASSERT_EQ(f[U32(f, 10) + row * stride + at], 0) << "row " << row;
+    for (std::size_t at = used; at < stride; ++at) ASSERT_EQ(f[file.RowAt(row) + at], 0) << "row " << row;
 }
 
 }  // namespace
@@ -281,13 +248,12 @@ TEST(Capture, NoDeviceContextForTheScreenIsTheCanvasRefusal) {
     }
     const TBitmap* before = image.Picture.Bitmap();
     std::u16string name;
-    try {
-      CaptureScreenToFile(
-          image, [&](const std::u16string& n) { name = n; }, &NoScreenDC);
-      ADD_FAILURE() << "captured without the screen's device context";
-    } catch (const rtl::EInvalidOperation& e) {
-      EXPECT_EQ(e.Message(), u"Canvas does not allow drawing");
-    }
+    ExpectThrows<rtl::EInvalidOperation>(
+        [&] {
+          CaptureScreenToFile(
+              image, [&](const std::u16string& n) { name = n; }, &NoScreenDC);
+        },
+        u"Canvas does not allow drawing", "captured without the screen's device context");
     EXPECT_EQ(image.Picture.Bitmap(), c.keepsBitmap ? before : nullptr) << "a capture bitmap from elsewhere";
     EXPECT_TRUE(name.empty()) << Utf8(name);
     EXPECT_TRUE(folder.Files().empty());
@@ -354,8 +320,7 @@ std::u16string CaptureAtTheSecond(TImage& image) {
 }
 
 std::size_t ScreenFileSize() {
-  const std::size_t stride = (static_cast<std::size_t>(GetSystemMetrics(SM_CXSCREEN)) * ScreenDepth() + 31) / 32 * 4;
-  return 54 + (ScreenDepth() <= 8 ? 4u << ScreenDepth() : 0) + stride * GetSystemMetrics(SM_CYSCREEN);
+  return TBitmapFileReader::FileSize(GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN), ScreenDepth());
 }
 
 // A whole bitmap file of the screen: as long as its header says and as a picture of it must be.
@@ -406,30 +371,26 @@ TEST(Capture, EveryNumberedNameTakenIsOneErrorThatChangesNothing) {
     ASSERT_TRUE(WriteFileBytes(folder.File(Wide(NameOfTheSecond(n))), "")) << n;
   TImage image;
   std::u16string kept;
-  try {
-    CaptureScreenToFile(
-        image, [&](const std::u16string& n) { kept = n; }, &WholeScreenDC, &FixedSecond);
-    FAIL() << "saved with every name taken";
-  } catch (const rtl::EFCreateError& e) {
-    const std::u16string reason =
-        u"Это имя и все его номера до (" + rtl::IntToStr(capture::MaxNumberedNames) + u") уже заняты";
-    EXPECT_EQ(e.Message(), u"Cannot create file \"" + Narrow16(folder.File(Wide(NameOfTheSecond()))) + u"\". " + reason)
-        << Utf8(e.Message());
-  }
+  const std::u16string reason =
+      u"Это имя и все его номера до (" + rtl::IntToStr(capture::MaxNumberedNames) + u") уже заняты";
+  ExpectThrows<rtl::EFCreateError>(
+      [&] {
+        CaptureScreenToFile(
+            image, [&](const std::u16string& n) { kept = n; }, &WholeScreenDC, &FixedSecond);
+      },
+      u"Cannot create file \"" + Narrow16(folder.File(Wide(NameOfTheSecond()))) + u"\". " + reason,
+      "saved with every name taken");
   EXPECT_EQ(kept, NameOfTheSecond());
   // The folder's listing tells each file's size without opening 10000 files once more.
   std::size_t files = 0;
   int written = 0;
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW(folder.File(L"*").c_str(), &fd);
-  ASSERT_NE(h, INVALID_HANDLE_VALUE);
-  do {
-    if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+  const auto listed = ListFiles(folder.File(L"*"));
+  ASSERT_TRUE(listed);
+  for (const auto& fd : *listed) {
     ++files;
     if ((fd.nFileSizeLow != 0 || fd.nFileSizeHigh != 0) && ++written <= 3)
       ADD_FAILURE() << Utf8(fd.cFileName) << " was written";
-  } while (FindNextFileW(h, &fd));
-  FindClose(h);
+  }
   EXPECT_EQ(files, static_cast<std::size_t>(capture::MaxNumberedNames));
   EXPECT_EQ(written, 0);
 }
@@ -500,26 +461,17 @@ TEST(Capture, FullNameLongerThanMaxPathIsRefusedNamingTheFile) {
     const std::u16string refused = NameOfTheSecond(c.plainTaken ? 2 : 1);
     TImage image;
     std::u16string kept;
-    try {
-      CaptureScreenToFile(
-          image, [&](const std::u16string& n) { kept = n; }, &WholeScreenDC, &FixedSecond);
-      FAIL() << "saved under a full name of " << deep.Path().size() + 1 + refused.size() << " characters";
-    } catch (const rtl::EFCreateError& e) {
-      EXPECT_EQ(e.Message(), u"Cannot create file \"" + Narrow16(deep.Path()) + u"\\" + refused + u"\". " +
-                                 SysErrorMessage(ERROR_FILENAME_EXCED_RANGE))
-          << Utf8(e.Message());
-    }
+    ExpectThrows<rtl::EFCreateError>(
+        [&] {
+          CaptureScreenToFile(
+              image, [&](const std::u16string& n) { kept = n; }, &WholeScreenDC, &FixedSecond);
+        },
+        u"Cannot create file \"" + Narrow16(deep.Path()) + u"\\" + refused + u"\". " +
+            SysErrorMessage(ERROR_FILENAME_EXCED_RANGE),
+        "saved under a full name of " + std::to_string(deep.Path().size() + 1 + refused.size()) + " characters");
     EXPECT_EQ(kept, NameOfTheSecond());
     EXPECT_EQ(ReadFileBytes(taken), c.plainTaken ? "kept" : "");
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((deep.Path() + L"\\*.jpeg").c_str(), &fd);
-    int files = 0;
-    if (h != INVALID_HANDLE_VALUE) {
-      do ++files;
-      while (FindNextFileW(h, &fd));
-      FindClose(h);
-    }
-    EXPECT_EQ(files, c.plainTaken ? 1 : 0);
+    EXPECT_EQ(FileNames(deep.Path() + L"\\*.jpeg").size(), c.plainTaken ? 1u : 0u);
   }
 }
 
@@ -545,11 +497,8 @@ std::wstring TestDir() {
 
 // The first picture in `dir`, or nothing.
 std::wstring AnyPictureIn(const std::wstring& dir) {
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((dir + L"\\*.jpeg").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return {};
-  FindClose(h);
-  return fd.cFileName;
+  const std::vector<std::wstring> names = FileNames(dir + L"\\*.jpeg");
+  return names.empty() ? std::wstring() : names.front();
 }
 }  // namespace
 
@@ -579,12 +528,8 @@ TEST(FullDisk, FailedWriteRemovesTheIncompleteFile) {
   TCurrentDirectory cd(dir);
   TImage image;
   std::u16string name;
-  try {
-    CaptureScreenToFile(image, [&](const std::u16string& n) { name = n; });
-    FAIL() << "a whole picture fitted into 1 MiB";
-  } catch (const rtl::EWriteError& e) {
-    EXPECT_EQ(e.Message(), u"Stream write error");
-  }
+  ExpectThrows<rtl::EWriteError>([&] { CaptureScreenToFile(image, [&](const std::u16string& n) { name = n; }); },
+                                 u"Stream write error", "a whole picture fitted into 1 MiB");
   EXPECT_FALSE(name.empty());
   EXPECT_EQ(AnyPictureIn(dir), L"") << "left an incomplete file behind";
 }

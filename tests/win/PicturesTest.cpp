@@ -683,12 +683,8 @@ TEST_F(PictureResources, FailuresNameThePicture) {
 }
 
 TEST(PictureResource, MissingFromTheProgramItselfNamesIt) {
-  try {
-    LoadPictureResource(u"NoSuchPicture");
-    ADD_FAILURE() << "no error";
-  } catch (const rtl::EInvalidGraphic& e) {
-    EXPECT_EQ(e.Message(), u"Картинка \"NoSuchPicture\" не найдена");
-  }
+  ExpectThrows<rtl::EInvalidGraphic>([] { LoadPictureResource(u"NoSuchPicture"); },
+                                     u"Картинка \"NoSuchPicture\" не найдена", "no error");
 }
 
 }  // namespace

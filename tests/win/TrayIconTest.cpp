@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "WinTestSupport.h"
 #include "rtl/Exceptions.h"
 #include "vcl/ExtCtrls.h"
 
@@ -84,19 +85,6 @@ private:
   HWND window_ = nullptr;
 };
 
-// Handles this thread's messages until `done` holds or 10 s have passed.
-template <typename F>
-bool PumpUntil(F done) {
-  const ULONGLONG deadline = GetTickCount64() + 10000;
-  while (!done()) {
-    if (GetTickCount64() > deadline) return false;
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    Sleep(20);
-  }
-  return true;
-}
-
 }  // namespace
 
 TEST(TrayIcon, ShowsAndRemovesOneIcon) {
@@ -119,11 +107,8 @@ TEST(TrayIcon, AFailedRemovalRaisesOnceTheIconCountsAsHidden) {
   TTrayIcon icon;
   icon.SetVisible(true);
   ASSERT_TRUE(ShellForgets(icon));
-  try {
-    icon.SetVisible(false);
-    ADD_FAILURE() << "no error";
-  } catch (const rtl::EOutOfResources& e) {
-    EXPECT_EQ(e.Message(), u"Cannot remove shell notification icon");
+  if (ExpectThrows<rtl::EOutOfResources>([&] { icon.SetVisible(false); }, u"Cannot remove shell notification icon",
+                                         "no error")) {
     EXPECT_FALSE(icon.Visible());
   }
   EXPECT_FALSE(icon.Visible());

@@ -24,7 +24,8 @@
 //   syscolor INDEX               the system colour COLOR_<INDEX> (GetSysColor) as RRGGBB
 //   foreground                   WINDOW of the foreground window
 //   wait-foreground CAPTION MS   polls until the foreground window has that caption; its WINDOW
-//   activate CAPTION MS          brings that window to the front, as a click on it would; WINDOW
+//   activate CAPTION MS          brings that window to the front (asks, then clicks its caption bar
+//                                when asking does not take); WINDOW
 //   focus                        the focused control of the foreground window: a children line
 //                                and the top-level caption (or WINDOW when the window itself)
 //   close CAPTION                posts WM_CLOSE to that window
@@ -352,17 +353,7 @@ bool ParseInt(const std::wstring& s, long long& v) {
   return end && *end == L'\0';
 }
 
-int Usage() {
-  Error(
-      L"usage: probe windows | find CAPTION | wait CAPTION visible|front|hidden|gone MS | children "
-      L"CAPTION | msgbox | wait-msgbox MS | msgbox-ok | msgbox-press ID | pixel X Y [X Y...] | "
-      L"dpi | syscolor INDEX | foreground | wait-foreground CAPTION MS | activate CAPTION MS | focus | close CAPTION | "
-      L"folder pictures|programs|local-app-data | shortcut FILE.lnk | registry HKCU|HKLM\\KEY | memory PID");
-  Error(
-      L"       probe tray | wait-tray N MS | wait-tip MS | tray-icon-is ICONHWND FILE NAME | notify-add HWND ID "
-      L"| notify-delete HWND ID | broadcast NAME | post|send HWND MSG WPARAM LPARAM");
-  return 2;
-}
+int Usage();
 
 // Polls `done` every 50 ms until it holds or `ms` have passed; true when it held.
 template <typename F>
@@ -515,18 +506,60 @@ int CmdWaitForeground(const std::wstring& caption, long long ms) {
   return held ? 0 : 1;
 }
 
+// A middle click on the window's caption bar, the pointer put back where it was: the window's own
+// thread then takes the foreground as for any click on a background window (the system itself
+// changes the foreground then, which no lock refuses), and a middle button on a caption does
+// nothing else. False when the window shows no caption bar where one is looked for.
+bool ClickCaption(HWND h) {
+  RECT r;
+  if (!GetWindowRect(h, &r) || !(GetWindowLongPtrW(h, GWL_STYLE) & WS_CAPTION)) return false;
+  const int frame = GetSystemMetrics(SM_CYFRAME) + GetSystemMetrics(SM_CXPADDEDBORDER);
+  const POINT at{r.left + (r.right - r.left) / 3, r.top + frame + GetSystemMetrics(SM_CYCAPTION) / 2};
+  DWORD_PTR hit = 0;
+  if (!SendMessageTimeoutW(h, WM_NCHITTEST, 0, MAKELPARAM(at.x, at.y), SMTO_ABORTIFHUNG, kMessageTimeoutMs, &hit) ||
+      hit != HTCAPTION)
+    return false;
+  POINT before;
+  GetCursorPos(&before);
+  SetCursorPos(at.x, at.y);
+  INPUT click[2]{};
+  click[0].type = click[1].type = INPUT_MOUSE;
+  click[0].mi.dwFlags = MOUSEEVENTF_MIDDLEDOWN;
+  click[1].mi.dwFlags = MOUSEEVENTF_MIDDLEUP;
+  SendInput(2, click, sizeof(INPUT));
+  SetCursorPos(before.x, before.y);
+  return true;
+}
+
 // Keys go to Wine's foreground window, and without a window manager only a click changes that (the
 // pointer entering a window does not): a test that means to type into a window brings it forward
 // like this first.
+//
+// SetForegroundWindow from here is only a request: the window's own thread must act on it, and
+// Windows grants it only to the foreground process, one it started, or the one that had the last
+// input. Wine 8 checks none of these, but its X11 driver gives the foreground back to the desktop
+// when the X focus leaves for a window that is not Wine's, so a request can lose a race with the X
+// server for as long as one asks. A click is what the system acts on by itself: when
+// the request has not taken within a moment, the probe clicks the caption bar, and again every
+// moment after.
 int CmdActivate(const std::wstring& caption, long long ms) {
   HWND h = FindByCaption(caption);
   if (!h) return NotFound(caption);
+  constexpr ULONGLONG kClickAfterMs = 500;
+  ULONGLONG nextClick = GetTickCount64() + kClickAfterMs;
+  int clicks = 0;
   bool held = Poll(ms, [&] {
     if (GetForegroundWindow() == h) return true;
-    SetForegroundWindow(h);
+    if (GetTickCount64() >= nextClick) {
+      if (ClickCaption(h)) ++clicks;
+      nextClick = GetTickCount64() + kClickAfterMs;
+    } else {
+      SetForegroundWindow(h);
+    }
     return false;
   });
   Write(WindowLine(h));
+  if (clicks > 0) Error(L"\"" + caption + L"\" took the front only after " + std::to_wstring(clicks) + L" click(s)");
   if (!held) Error(L"\"" + caption + L"\" did not come to the front");
   return held ? 0 : 1;
 }
@@ -963,6 +996,133 @@ int CmdMemory(long long pid) {
   return 0;
 }
 
+// Every command: its name, its arguments as the usage shows them, and what runs it. The table is
+// both the dispatch and the usage text, so that a command cannot be reachable and yet unlisted.
+struct Command {
+  const wchar_t* name;
+  const wchar_t* arguments;
+  // Runs the command on the whole command line; kWrongLine when its arguments do not fit.
+  int (*run)(const std::vector<std::wstring>& argv);
+};
+
+constexpr int kWrongLine = -1;
+
+HWND WindowArgument(long long v) { return reinterpret_cast<HWND>(static_cast<intptr_t>(v)); }
+
+// The command line's integers from argv[2] on, when it holds exactly `count` arguments and every
+// one of them is an integer.
+bool Integers(const std::vector<std::wstring>& argv, std::size_t count, long long* values) {
+  if (argv.size() != 2 + count) return false;
+  for (std::size_t i = 0; i < count; ++i)
+    if (!ParseInt(argv[2 + i], values[i])) return false;
+  return true;
+}
+
+const Command kCommands[] = {
+    {L"windows", L"", [](const auto& a) { return a.size() == 2 ? CmdWindows() : kWrongLine; }},
+    {L"find", L"CAPTION", [](const auto& a) { return a.size() == 3 ? CmdFind(a[2]) : kWrongLine; }},
+    {L"wait", L"CAPTION visible|front|hidden|gone MS",
+     [](const auto& a) {
+       long long ms = 0;
+       return a.size() == 5 && ParseInt(a[4], ms) ? CmdWait(a[2], a[3], ms) : kWrongLine;
+     }},
+    {L"children", L"CAPTION", [](const auto& a) { return a.size() == 3 ? CmdChildren(a[2]) : kWrongLine; }},
+    {L"msgbox", L"", [](const auto& a) { return a.size() == 2 ? CmdMsgbox() : kWrongLine; }},
+    {L"wait-msgbox", L"MS",
+     [](const auto& a) {
+       long long v[1];
+       return Integers(a, 1, v) ? CmdWaitMsgbox(v[0]) : kWrongLine;
+     }},
+    {L"msgbox-ok", L"", [](const auto& a) { return a.size() == 2 ? CmdMsgboxPress(IDOK) : kWrongLine; }},
+    {L"msgbox-press", L"ID",
+     [](const auto& a) {
+       long long v[1];
+       return Integers(a, 1, v) ? CmdMsgboxPress(v[0]) : kWrongLine;
+     }},
+    {L"pixel", L"X Y [X Y...]", [](const auto& a) { return CmdPixel(a); }},
+    {L"dpi", L"", [](const auto& a) { return a.size() == 2 ? CmdDpi() : kWrongLine; }},
+    {L"syscolor", L"INDEX",
+     [](const auto& a) {
+       long long v[1];
+       return Integers(a, 1, v) ? CmdSysColor(v[0]) : kWrongLine;
+     }},
+    {L"foreground", L"", [](const auto& a) { return a.size() == 2 ? CmdForeground() : kWrongLine; }},
+    {L"wait-foreground", L"CAPTION MS",
+     [](const auto& a) {
+       long long ms = 0;
+       return a.size() == 4 && ParseInt(a[3], ms) ? CmdWaitForeground(a[2], ms) : kWrongLine;
+     }},
+    {L"activate", L"CAPTION MS",
+     [](const auto& a) {
+       long long ms = 0;
+       return a.size() == 4 && ParseInt(a[3], ms) ? CmdActivate(a[2], ms) : kWrongLine;
+     }},
+    {L"focus", L"", [](const auto& a) { return a.size() == 2 ? CmdFocus() : kWrongLine; }},
+    {L"close", L"CAPTION", [](const auto& a) { return a.size() == 3 ? CmdClose(a[2]) : kWrongLine; }},
+    {L"tray", L"", [](const auto& a) { return a.size() == 2 ? CmdTray() : kWrongLine; }},
+    {L"wait-tray", L"N MS",
+     [](const auto& a) {
+       long long v[2];
+       return Integers(a, 2, v) ? CmdWaitTray(v[0], v[1]) : kWrongLine;
+     }},
+    {L"wait-tip", L"MS",
+     [](const auto& a) {
+       long long v[1];
+       return Integers(a, 1, v) ? CmdWaitTip(v[0]) : kWrongLine;
+     }},
+    {L"tray-icon-is", L"ICONHWND FILE NAME",
+     [](const auto& a) {
+       long long icon = 0;
+       return a.size() == 5 && ParseInt(a[2], icon) ? CmdTrayIconIs(WindowArgument(icon), a[3], a[4]) : kWrongLine;
+     }},
+    {L"notify-add", L"HWND ID",
+     [](const auto& a) {
+       long long v[2];
+       return Integers(a, 2, v) ? CmdNotify(NIM_ADD, WindowArgument(v[0]), v[1]) : kWrongLine;
+     }},
+    {L"notify-delete", L"HWND ID",
+     [](const auto& a) {
+       long long v[2];
+       return Integers(a, 2, v) ? CmdNotify(NIM_DELETE, WindowArgument(v[0]), v[1]) : kWrongLine;
+     }},
+    {L"broadcast", L"NAME", [](const auto& a) { return a.size() == 3 ? CmdBroadcast(a[2]) : kWrongLine; }},
+    {L"refusing-shell", L"MS",
+     [](const auto& a) {
+       long long v[1];
+       return Integers(a, 1, v) ? CmdRefusingShell(v[0]) : kWrongLine;
+     }},
+    {L"post", L"HWND MSG WPARAM LPARAM",
+     [](const auto& a) {
+       long long v[4];
+       return Integers(a, 4, v) ? CmdPost(v[0], v[1], v[2], v[3]) : kWrongLine;
+     }},
+    {L"send", L"HWND MSG WPARAM LPARAM",
+     [](const auto& a) {
+       long long v[4];
+       return Integers(a, 4, v) ? CmdSend(v[0], v[1], v[2], v[3]) : kWrongLine;
+     }},
+    {L"folder", L"pictures|programs|local-app-data",
+     [](const auto& a) { return a.size() == 3 ? CmdFolder(a[2]) : kWrongLine; }},
+    {L"shortcut", L"FILE.lnk", [](const auto& a) { return a.size() == 3 ? CmdShortcut(a[2]) : kWrongLine; }},
+    {L"registry", L"HKCU|HKLM\\KEY", [](const auto& a) { return a.size() == 3 ? CmdRegistry(a[2]) : kWrongLine; }},
+    {L"memory", L"PID",
+     [](const auto& a) {
+       long long v[1];
+       return Integers(a, 1, v) ? CmdMemory(v[0]) : kWrongLine;
+     }},
+};
+
+int Usage() {
+  std::wstring text = L"usage:";
+  for (const Command& c : kCommands) {
+    text += L"\n  probe ";
+    text += c.name;
+    if (*c.arguments) text += std::wstring(L" ") + c.arguments;
+  }
+  Error(text);
+  return 2;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** rawArgv) {
@@ -971,45 +1131,10 @@ int wmain(int argc, wchar_t** rawArgv) {
   std::vector<std::wstring> argv;
   for (int i = 0; i < argc; ++i) argv.push_back(Unescape(rawArgv[i]));
   if (argc < 2) return Usage();
-  const std::wstring& cmd = argv[1];
-  long long n = 0;
-  long long m = 0, k = 0, l = 0;
-  if (cmd == L"windows" && argc == 2) return CmdWindows();
-  if (cmd == L"find" && argc == 3) return CmdFind(argv[2]);
-  if (cmd == L"wait" && argc == 5 && ParseInt(argv[4], n)) return CmdWait(argv[2], argv[3], n);
-  if (cmd == L"children" && argc == 3) return CmdChildren(argv[2]);
-  if (cmd == L"msgbox" && argc == 2) return CmdMsgbox();
-  if (cmd == L"wait-msgbox" && argc == 3 && ParseInt(argv[2], n)) return CmdWaitMsgbox(n);
-  if (cmd == L"msgbox-ok" && argc == 2) return CmdMsgboxPress(IDOK);
-  if (cmd == L"msgbox-press" && argc == 3 && ParseInt(argv[2], n)) return CmdMsgboxPress(n);
-  if (cmd == L"pixel") return CmdPixel(argv);
-  if (cmd == L"dpi" && argc == 2) return CmdDpi();
-  if (cmd == L"syscolor" && argc == 3 && ParseInt(argv[2], n)) return CmdSysColor(n);
-  if (cmd == L"foreground" && argc == 2) return CmdForeground();
-  if (cmd == L"wait-foreground" && argc == 4 && ParseInt(argv[3], n)) return CmdWaitForeground(argv[2], n);
-  if (cmd == L"focus" && argc == 2) return CmdFocus();
-  if (cmd == L"activate" && argc == 4 && ParseInt(argv[3], n)) return CmdActivate(argv[2], n);
-  if (cmd == L"close" && argc == 3) return CmdClose(argv[2]);
-  if (cmd == L"tray" && argc == 2) return CmdTray();
-  if (cmd == L"wait-tray" && argc == 4 && ParseInt(argv[2], n) && ParseInt(argv[3], m)) return CmdWaitTray(n, m);
-  if (cmd == L"wait-tip" && argc == 3 && ParseInt(argv[2], n)) return CmdWaitTip(n);
-  if (cmd == L"tray-icon-is" && argc == 5 && ParseInt(argv[2], n))
-    return CmdTrayIconIs(reinterpret_cast<HWND>(static_cast<intptr_t>(n)), argv[3], argv[4]);
-  if (cmd == L"notify-add" && argc == 4 && ParseInt(argv[2], n) && ParseInt(argv[3], m))
-    return CmdNotify(NIM_ADD, reinterpret_cast<HWND>(static_cast<intptr_t>(n)), m);
-  if (cmd == L"notify-delete" && argc == 4 && ParseInt(argv[2], n) && ParseInt(argv[3], m))
-    return CmdNotify(NIM_DELETE, reinterpret_cast<HWND>(static_cast<intptr_t>(n)), m);
-  if (cmd == L"broadcast" && argc == 3) return CmdBroadcast(argv[2]);
-  if (cmd == L"refusing-shell" && argc == 3 && ParseInt(argv[2], n)) return CmdRefusingShell(n);
-  if (cmd == L"post" && argc == 6 && ParseInt(argv[2], n) && ParseInt(argv[3], m) && ParseInt(argv[4], k) &&
-      ParseInt(argv[5], l))
-    return CmdPost(n, m, k, l);
-  if (cmd == L"send" && argc == 6 && ParseInt(argv[2], n) && ParseInt(argv[3], m) && ParseInt(argv[4], k) &&
-      ParseInt(argv[5], l))
-    return CmdSend(n, m, k, l);
-  if (cmd == L"folder" && argc == 3) return CmdFolder(argv[2]);
-  if (cmd == L"shortcut" && argc == 3) return CmdShortcut(argv[2]);
-  if (cmd == L"registry" && argc == 3) return CmdRegistry(argv[2]);
-  if (cmd == L"memory" && argc == 3 && ParseInt(argv[2], n)) return CmdMemory(n);
+  for (const Command& c : kCommands) {
+    if (argv[1] != c.name) continue;
+    const int code = c.run(argv);
+    return code == kWrongLine ? Usage() : code;
+  }
   return Usage();
 }
