@@ -153,11 +153,17 @@ struct TDisabled {
   HWND keep;
   std::vector<HWND> windows;
 };
-BOOL CALLBACK DisableWindow(HWND window, LPARAM param) {
+// Kept before it is disabled: a window that cannot be kept (no memory) stays enabled, and the
+// enumeration stops there, since nothing may leave into EnumThreadWindows.
+BOOL CALLBACK DisableWindow(HWND window, LPARAM param) noexcept {
   auto* d = reinterpret_cast<TDisabled*>(param);
   if (window != d->keep && IsWindowVisible(window) && IsWindowEnabled(window)) {
+    try {
+      d->windows.push_back(window);
+    } catch (...) {
+      return FALSE;
+    }
     EnableWindow(window, FALSE);
-    d->windows.push_back(window);
   }
   return TRUE;
 }

@@ -20,8 +20,8 @@ protected:
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = L"KdlHandlesTest";
     RegisterClassW(&wc);
-    window_ = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr, wc.hInstance,
-                              nullptr);
+    window_ =
+        CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 40, 30, nullptr, nullptr, wc.hInstance, nullptr);
     ASSERT_NE(window_, nullptr);
   }
   void TearDown() override {
