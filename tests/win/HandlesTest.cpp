@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "vcl/Handles.h"
+#include "vcl/WindowBinding.h"
 
 using namespace vcl;
 
@@ -163,4 +164,47 @@ TEST(Owners, ReleasingKeepsTheLastError) {
     c.release(false);
     EXPECT_EQ(GetLastError(), 1234u) << c.name;
   }
+}
+
+namespace {
+
+// What a subclass procedure heard.
+struct TRecorder {
+  int messages = 0;
+  LRESULT SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NULL) ++messages;
+    return DefSubclassProc(window, message, wParam, lParam);
+  }
+  TApplication* OwnerApplication() const noexcept { return nullptr; }
+};
+
+}  // namespace
+
+using Subclassing = WindowFixture;
+
+TEST_F(Subclassing, HearsTheWindowUntilTheOwnerGoes) {
+  TRecorder recorder;
+  {
+    const TSubclass subclass = Subclass(window_, &recorder);
+    ASSERT_TRUE(subclass);
+    SendMessageW(window_, WM_NULL, 0, 0);
+    EXPECT_EQ(recorder.messages, 1);
+  }
+  SendMessageW(window_, WM_NULL, 0, 0);
+  EXPECT_EQ(recorder.messages, 1) << "the subclass outlived its owner";
+}
+
+// A window destroyed while still subclassed takes the subclass with it; the owner that lets go
+// afterwards finds nothing to remove.
+TEST_F(Subclassing, GoesWithAWindowDestroyedFirst) {
+  TRecorder recorder;
+  TSubclass subclass = Subclass(window_, &recorder);
+  ASSERT_TRUE(subclass);
+  SendMessageW(window_, WM_NULL, 0, 0);
+  ASSERT_EQ(recorder.messages, 1);
+  DestroyWindow(window_);
+  window_ = nullptr;
+  subclass.Reset();
+  EXPECT_FALSE(subclass);
+  EXPECT_EQ(recorder.messages, 1);
 }
