@@ -24,10 +24,6 @@ void Guarded(TApplication* application, F&& body) noexcept {
     HandleGuardedException(application);
   }
 }
-template <typename F>
-void Guarded(F&& body) noexcept {
-  Guarded(nullptr, body);
-}
 
 // The one way a window of ours reaches its object. A class T declares TWindowBinding a friend and
 // has:
