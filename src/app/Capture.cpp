@@ -32,9 +32,8 @@ void CopyScreen(TImage& image, int width, int height, TScreenDCSource screenDCSo
   const TRect source = Rect(0, 0, width, height);
   const TRect dest = Rect(0, 0, image.Width, image.Height);
   TCanvas& canvas = image.Canvas();
-  SetLastError(0);
-  if (!canvas.CopyRect(dest, screen, source))
-    throw rtl::EInvalidOperation(u"Не удалось скопировать изображение экрана: " + SystemFailureText(GetLastError()));
+  SystemCall<rtl::EInvalidOperation>([&] { return canvas.CopyRect(dest, screen, source); },
+                                     u"Не удалось скопировать изображение экрана: ");
 }
 
 std::unique_ptr<TFileStream> CreateCaptureFile(const std::u16string& name, std::u16string& created) {

@@ -14,8 +14,8 @@ namespace {
 // has SetDefaultDllDirectories only with KB2533623, and a program that imports it does not start
 // without: it is looked up. Without it, the current folder at least leaves the search.
 void KeepDllSearchToTheSystem() {
-  using TSetDefaultDllDirectories = BOOL(WINAPI*)(DWORD);
-  const auto setDefault = vcl::SystemFunction<TSetDefaultDllDirectories>(L"kernel32.dll", "SetDefaultDllDirectories");
+  const auto setDefault =
+      vcl::SystemFunction<decltype(&::SetDefaultDllDirectories)>(L"kernel32.dll", "SetDefaultDllDirectories");
   if (!setDefault || !setDefault(LOAD_LIBRARY_SEARCH_SYSTEM32)) SetDllDirectoryW(L"");
 }
 

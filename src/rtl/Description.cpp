@@ -4,6 +4,11 @@
 #include "Text.h"
 
 namespace rtl {
+
+void RaiseDescriptionError(std::u16string_view source, int line, std::u16string_view what) {
+  throw EParserError(Format(u"Ошибка в описании окна %s, строка %s: %s", {source, IntToStr(line), what}));
+}
+
 namespace {
 
 bool IsNameStart(char16_t c) { return c == u'_' || (AsciiLower(c) >= u'a' && AsciiLower(c) <= u'z'); }
@@ -26,9 +31,7 @@ public:
   }
 
 private:
-  [[noreturn]] void Fail(std::u16string_view what) const {
-    throw EParserError(Format(u"Ошибка в описании окна %s, строка %s: %s", {source_, IntToStr(line_), what}));
-  }
+  [[noreturn]] void Fail(std::u16string_view what) const { RaiseDescriptionError(source_, line_, what); }
 
   // Blanks, line ends and comments.
   void Skip() {

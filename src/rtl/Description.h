@@ -37,6 +37,10 @@ struct TDescription {
   std::vector<TDescription> Children;
 };
 
+// Raises EParserError "Ошибка в описании окна <source>, строка <line>: <what>": the one text of a
+// fault in a description, whether the parser or the reader of its values finds it.
+[[noreturn]] void RaiseDescriptionError(std::u16string_view source, int line, std::u16string_view what);
+
 // Raises EParserError naming `source` and the line for anything malformed.
 TDescription ParseDescription(std::u16string_view text, std::u16string_view source);
 

@@ -60,7 +60,7 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
 
 void TFileStream::Discard() noexcept {
   if (!handle_) return;
-  handle_.Close();
+  handle_.Reset();
   DeleteFileW(W(fileName_));
 }
 

@@ -47,7 +47,12 @@ void TImage::Paint(HDC dc) {
 TTimer::TTimer() = default;
 
 TTimer::~TTimer() {
-  if (running_) Application->StopTimer(id_);
+  if (running_) App().StopTimer(id_);
+}
+
+TApplication& TTimer::App() const noexcept {
+  TApplication* application = OwnerApplication();
+  return application ? *application : *Application;
 }
 
 void TTimer::SetEnabled(bool enabled) {
@@ -65,7 +70,7 @@ void TTimer::SetInterval(unsigned interval) {
 void TTimer::Update() {
   if (!loaded_) return;
   if (running_) {
-    Application->StopTimer(id_);
+    App().StopTimer(id_);
     running_ = false;
   }
   if (enabled_ && interval_ != 0 && OnTimer) {
@@ -75,7 +80,7 @@ void TTimer::Update() {
     parts_ = (interval_ - 1) / longest + 1;
     partsLeft_ = parts_;
     const auto part = static_cast<unsigned>((std::uint64_t{interval_} + parts_ - 1) / parts_);
-    id_ = Application->StartTimer(part, this);
+    id_ = App().StartTimer(part, this);
     if (!id_) {
       // Counted as stopped, so that the next start tries again instead of doing nothing.
       enabled_ = false;
@@ -148,8 +153,8 @@ HWND TTrayIcon::Handle() {
 void TTrayIcon::HandleNeeded() {
   if (handle_) return;
   // WM_NCCREATE gives handle_ its value.
-  CreateHiddenWindow(L"KdlTrayIcon", &TTrayIcon::StaticProc, nullptr, this);
-  taskbarCreated_ = RegisterWindowMessageW(L"TaskbarCreated");
+  CreateHiddenWindow(L"KdlTrayIcon", &TWindowBinding::WindowProc<TTrayIcon>, nullptr, this);
+  taskbarCreated_ = TaskbarCreatedMessage();
 }
 
 TTrayIcon::~TTrayIcon() {
@@ -231,10 +236,6 @@ LRESULT TTrayIcon::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     return 0;
   }
   return DefWindowProcW(handle_, message, wParam, lParam);
-}
-
-LRESULT CALLBACK TTrayIcon::StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  return ObjectWindowProc<TTrayIcon>(window, message, wParam, lParam);
 }
 
 bool TTrayIcon::SetProperty(const std::u16string& name, const rtl::TDescriptionValue& v, TDescriptionLoader& loader) {

@@ -8,6 +8,7 @@
 #include "vcl/Controls.h"
 #include "vcl/Graphics.h"
 #include "vcl/Handles.h"
+#include "vcl/WindowBinding.h"
 
 namespace vcl {
 
@@ -59,6 +60,8 @@ public:
   void Tick();
 
 private:
+  // The application whose thread timers tick it.
+  TApplication& App() const noexcept;
   void Update();
   bool enabled_ = true;
   unsigned interval_ = 1000;
@@ -116,9 +119,7 @@ private:
   void Add();
   bool Notify(DWORD message);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  template <typename T>
-  friend LRESULT ObjectWindowProc(HWND, UINT, WPARAM, LPARAM);
+  friend struct TWindowBinding;
 
   HWND handle_ = nullptr;
   UINT taskbarCreated_ = 0;

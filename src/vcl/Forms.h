@@ -3,50 +3,23 @@
 #include <windows.h>
 
 #include <functional>
-#include <initializer_list>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "rtl/Description.h"
-#include "rtl/Exceptions.h"
+#include "vcl/Application.h"
 #include "vcl/Controls.h"
+#include "vcl/DescriptionLoader.h"
+#include "vcl/DisplayScale.h"
+#include "vcl/Graphics.h"
+#include "vcl/Handles.h"
+#include "vcl/Screen.h"
+#include "vcl/WindowBinding.h"
 
 namespace vcl {
-
-// The primary monitor, in physical pixels.
-class TScreen {
-public:
-  int Width() const;
-  int Height() const;
-  // The system's dpi: window descriptions are laid out for 96.
-  int PixelsPerInch() const;
-};
-
-extern TScreen* Screen;
-
-class TForm;
-
-// Turns the values of a window description into what the properties take.
-class TDescriptionLoader {
-public:
-  TDescriptionLoader(TForm& form, std::u16string source) : form_(form), source_(std::move(source)) {}
-  int Integer(const rtl::TDescriptionValue& v);
-  std::u16string Text(const rtl::TDescriptionValue& v);
-  bool Boolean(const rtl::TDescriptionValue& v);
-  TColor Color(const rtl::TDescriptionValue& v);
-  TCursor Cursor(const rtl::TDescriptionValue& v);
-  TNotifyEvent NotifyEvent(const rtl::TDescriptionValue& v);
-  TKeyEvent KeyEvent(const rtl::TDescriptionValue& v);
-  [[noreturn]] void Fail(int line, const std::u16string& what) const;
-
-private:
-  const rtl::TDescriptionValue& Expect(const rtl::TDescriptionValue& v, rtl::TDescriptionValue::TKind kind,
-                                       const char16_t* what);
-  TForm& form_;
-  std::u16string source_;
-};
 
 // A top-level window built from its description, an embedded resource named after its class.
 class TForm : public TComponent {
@@ -86,6 +59,9 @@ public:
                    TDescriptionLoader& loader) override;
 
   const std::vector<std::unique_ptr<TComponent>>& Components() const { return components_; }
+  // The application that made the form (CreateForm); null for one made on its own, which then
+  // belongs to the program's.
+  TApplication* OwnerApplication() const noexcept override;
 
 protected:
   // Named in the description: the class's handlers and its fields for components.
@@ -102,13 +78,32 @@ protected:
 private:
   friend class TDescriptionLoader;
   friend class TApplication;
-  template <typename T>
-  friend LRESULT ObjectWindowProc(HWND, UINT, WPARAM, LPARAM);
+  friend struct TWindowBinding;
+  struct TClassIcons {
+    int dpi = 0;
+    TIconHandle smallIcon, bigIcon;
+  };
+  static std::map<std::u16string, TClassIcons>& ClassIcons();
+
+  TApplication& App() const noexcept;
   void Load();
   std::unique_ptr<TComponent> MakeComponent(const rtl::TDescription& d, TDescriptionLoader& loader);
+  // The making of the window, in its steps.
   void CreateHandle();
+  const TClassIcons* RegisterFormClass(const std::u16string& className);
+  void MakeWindow(const std::u16string& className);
+  void FitToMonitor(const TClassIcons* classIcons);
+  void CreateControls();
+
+  // The messages, one function a group; each answers nothing for the window's default handling.
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
-  static LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  std::optional<LRESULT> DpiMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  std::optional<LRESULT> PaintMessage(UINT message);
+  std::optional<LRESULT> CloseMessage();
+  std::optional<LRESULT> KeyMessage(WPARAM& wParam);
+  std::optional<LRESULT> MouseMessage(UINT message, WPARAM wParam, LPARAM lParam);
+  std::optional<LRESULT> FocusMessage(UINT message, WPARAM wParam);
+  std::optional<LRESULT> ColorMessage(WPARAM wParam, LPARAM lParam);
   TControl* ControlAt(int x, int y) const;
   void PaintWindow();
   HWND FocusTarget() const;
@@ -121,6 +116,7 @@ private:
   DWORD ExStyle() const;
 
   std::u16string resource_;
+  TApplication* application_ = nullptr;
   HWND handle_ = nullptr;
   int designClientWidth_ = 0, designClientHeight_ = 0;
   int dpi_ = 96;
@@ -134,67 +130,5 @@ private:
   TControl* pressed_ = nullptr;
   TGdiObject<HBRUSH> editBrush_;
 };
-
-class TApplication {
-public:
-  TApplication();
-  ~TApplication();
-
-  void Initialize();
-  bool MainFormOnTaskBar = false;
-  bool UpdateFormatSettings = true;
-  TForm* MainForm = nullptr;
-  std::u16string Title;
-  // The application's hidden window: made after the main window's first paint (Run), or here when
-  // it is needed before that, since a second top-level window costs a start-up some milliseconds.
-  HWND Handle();
-
-  template <typename T>
-  void CreateForm(T*& reference) {
-    auto form = std::make_unique<T>();
-    reference = form.get();
-    AddForm(std::move(form));
-  }
-  // Shows the main window as the program was started and handles messages until it is closed.
-  // The other windows, the application's hidden one among them, are made once the main window has
-  // had its first paint.
-  void Run();
-  // Makes the application's hidden window, then the windows of the forms that do not have one yet,
-  // in the order of their creation.
-  void HandleAllNeeded();
-  void Terminate();
-  // The error box: the exception's text, the title as caption, a stop icon and one OK button,
-  // modal to all the program's windows.
-  void HandleException(const rtl::Exception& e);
-
-  // The thread's own timers, which need no window: a timer runs as soon as it is asked for, also
-  // before the application's hidden window is made. Answers the system's id, 0 when it has none.
-  UINT_PTR StartTimer(unsigned interval, class TTimer* timer);
-  void StopTimer(UINT_PTR id);
-
-private:
-  void AddForm(std::unique_ptr<TForm> form);
-  // Makes the hidden window if there is none yet.
-  void HandleNeeded();
-  static LRESULT CALLBACK StaticProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-  static void CALLBACK TimerProc(HWND, UINT, UINT_PTR id, DWORD);
-  HWND handle_ = nullptr;
-  UINT taskbarCreated_ = 0;
-  UINT_PTR handlesTimer_ = 0;
-  std::vector<std::unique_ptr<TForm>> forms_;
-  std::map<UINT_PTR, class TTimer*> timers_;
-};
-
-extern TApplication* Application;
-
-// What the run-time library shows when an error escapes before the message loop runs.
-void ShowApplicationError(const rtl::Exception& e, const void* address);
-
-// One step of start-up, before the message loop.
-using TStartUpStep = void (*)();
-// Runs the steps in turn and answers 0. An exception of any kind that escapes a step ends start-up
-// there: the last-chance box tells it (rtl::HandleCurrentException names it), at the step's
-// address, and the answer is 1, the program's exit code.
-int RunStartUp(std::initializer_list<TStartUpStep> steps);
 
 }  // namespace vcl

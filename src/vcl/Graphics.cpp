@@ -12,7 +12,22 @@
 
 namespace vcl {
 
-void RaiseOutOfResources() { throw rtl::EOutOfResources(SystemFailureText(GetLastError())); }
+COLORREF ColorToRGB(TColor color) {
+  if (color == clNone) return RGB(0, 0, 0);
+  if (color & clSystemColor) return GetSysColor(static_cast<int>(color & 0xFF));
+  return color;
+}
+
+HFONT TFont::Handle(int dpi) {
+  if (!handle_ || handleDpi_ != dpi) {
+    handleDpi_ = dpi;
+    const int height = MulDiv(Height, dpi, 96);
+    handle_ = TGdiObject<HFONT>(CreateFontW(height, 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
+                                            OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                                            DEFAULT_PITCH | FF_DONTCARE, W(Name)));
+  }
+  return handle_.Get();
+}
 
 bool TCanvas::CopyRect(const TRect& dest, const TCanvas& canvas, const TRect& source) {
   if (!handle_ || !canvas.handle_) throw rtl::EInvalidOperation(rtl::messages::CanvasNoDrawing);
@@ -21,9 +36,7 @@ bool TCanvas::CopyRect(const TRect& dest, const TCanvas& canvas, const TRect& so
 }
 
 TBitmap::TBitmap(int width, int height) : width_(width), height_(height), bitCount_(0) {
-  SetLastError(0);
-  TWindowDC screen(nullptr);
-  if (!screen) RaiseOutOfResources();
+  const TWindowDC screen = SystemCall([] { return TWindowDC(nullptr); });
   Make(screen.Get());
 }
 
@@ -41,9 +54,7 @@ struct TBitmapInfo {
 
 void TBitmap::Make(HDC screen) {
   bitCount_ = GetDeviceCaps(screen, BITSPIXEL) * GetDeviceCaps(screen, PLANES);
-  SetLastError(0);
-  dc_ = TMemoryDC(CreateCompatibleDC(screen));
-  if (!dc_) RaiseOutOfResources();
+  dc_ = SystemCall([screen] { return TMemoryDC(CreateCompatibleDC(screen)); });
   canvas_.handle_ = dc_.Get();
   if (Empty()) return;
 
@@ -61,19 +72,17 @@ void TBitmap::Make(HDC screen) {
     // The colours of the display's palette: what GetDIBits reports for a bitmap of the display
     // when asked for no bits. A screen copy onto the section then turns each pixel into the
     // index of its colour.
-    SetLastError(0);
-    TGdiObject<HBITMAP> probe(CreateCompatibleBitmap(screen, 1, 1));
-    if (!probe) RaiseOutOfResources();
-    SetLastError(0);
-    if (!GetDIBits(dc_.Get(), probe.Get(), 0, 0, nullptr, bmi, DIB_RGB_COLORS)) RaiseOutOfResources();
+    const auto probe = SystemCall([screen] { return TGdiObject<HBITMAP>(CreateCompatibleBitmap(screen, 1, 1)); });
+    SystemCall([&] { return GetDIBits(dc_.Get(), probe.Get(), 0, 0, nullptr, bmi, DIB_RGB_COLORS); });
     info.Header.biSizeImage = 0;
     info.Header.biClrUsed = 0;
     info.Header.biClrImportant = 0;
   }
   void* bits = nullptr;
-  SetLastError(0);
-  bitmap_ = TGdiObject<HBITMAP>(CreateDIBSection(screen, bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!bitmap_ || !bits) RaiseOutOfResources();
+  SystemCall([&] {
+    bitmap_ = TGdiObject<HBITMAP>(CreateDIBSection(screen, bmi, DIB_RGB_COLORS, &bits, nullptr, 0));
+    return bitmap_ && bits;
+  });
   bits_ = static_cast<std::uint8_t*>(bits);
   if (bitCount_ <= 8) {
     // The whole table of the section, as the system keeps it.
@@ -90,8 +99,12 @@ void TBitmap::Commit() noexcept {
   if (!bits_) return;
   SYSTEM_INFO system;
   GetSystemInfo(&system);
-  const std::size_t stride = (static_cast<std::size_t>(width_) * bitCount_ + 31) / 32 * 4;
-  const std::size_t size = stride * static_cast<std::size_t>(height_);
+  std::size_t size = 0;
+  try {
+    size = capture::BitmapFileLayout(width_, height_, bitCount_).ImageSize;
+  } catch (...) {
+    return;  // too large for a file: nothing to make ready for one
+  }
   // One write a page, of the value the page already holds.
   volatile std::uint8_t* const bits = bits_;
   for (std::size_t at = 0; at < size; at += system.dwPageSize) bits[at] = bits[at];

@@ -21,6 +21,40 @@ struct TRect {
 
 inline TRect Rect(int left, int top, int right, int bottom) { return TRect{left, top, right, bottom}; }
 
+// A colour: an RGB value, or a system colour (its COLOR_ index with the high bit set), or clNone.
+using TColor = std::uint32_t;
+inline constexpr TColor clSystemColor = 0x80000000u;
+inline constexpr TColor clWindowText = clSystemColor | COLOR_WINDOWTEXT;
+inline constexpr TColor clHighlight = clSystemColor | COLOR_HIGHLIGHT;
+inline constexpr TColor clBtnFace = clSystemColor | COLOR_BTNFACE;
+inline constexpr TColor clWindow = clSystemColor | COLOR_WINDOW;
+inline constexpr TColor clNone = 0x1FFFFFFFu;
+COLORREF ColorToRGB(TColor color);
+
+struct TFont {
+  TFont() = default;
+  // A copy takes the description of the font; it makes its own handle when it needs one.
+  TFont(const TFont& other) : Name(other.Name), Height(other.Height), Color(other.Color) {}
+  TFont& operator=(const TFont& other) {
+    Name = other.Name;
+    Height = other.Height;
+    Color = other.Color;
+    handle_.Reset();
+    handleDpi_ = 0;
+    return *this;
+  }
+
+  std::u16string Name = u"Tahoma";
+  int Height = -11;  // negative: character height in pixels at 96 dpi
+  TColor Color = clWindowText;
+  // The font at `dpi`; made on first use, and again when the dpi changes.
+  HFONT Handle(int dpi);
+
+private:
+  TGdiObject<HFONT> handle_;
+  int handleDpi_ = 0;
+};
+
 // Drawing on a device context that someone else owns.
 class TCanvas {
 public:
@@ -108,9 +142,5 @@ private:
   std::unique_ptr<TBitmap> bitmap_;
   std::shared_ptr<const TGraphic> graphic_;
 };
-
-// Raises EOutOfResources with the system's text for the last error, or "Out of system resources"
-// when there is none: clear the last error (SetLastError(0)) right before the failing call.
-[[noreturn]] void RaiseOutOfResources();
 
 }  // namespace vcl

@@ -17,6 +17,7 @@
 #include "rtl/Resample.h"
 #include "rtl/Text.h"
 #include "vcl/Graphics.h"
+#include "vcl/Resources.h"
 #include "vcl/SysUtils.h"
 
 namespace vcl {
@@ -164,9 +165,10 @@ TGraphic::TPixels::TPixels(int width, int height) : width_(width), height_(heigh
   info.bmiHeader.biBitCount = 32;
   info.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  SetLastError(0);
-  bitmap_ = TGdiObject<HBITMAP>(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
-  if (!bitmap_ || !bits) RaiseOutOfResources();
+  SystemCall([&] {
+    bitmap_ = TGdiObject<HBITMAP>(CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0));
+    return bitmap_ && bits;
+  });
   bits_ = static_cast<std::uint8_t*>(bits);
 }
 
@@ -259,13 +261,9 @@ std::u16string TJPEGImage::Decode(const std::uint8_t* data, std::size_t size, st
 }
 
 std::unique_ptr<TGraphic> LoadPictureResource(const std::u16string& name, HMODULE module) {
-  // FindResourceW compares upper-cased names, and windres upper-cases only ASCII letters: the
-  // pictures' resource names are ASCII so that any spelling finds them.
-  HRSRC resource = FindResourceW(module, W(name), RT_RCDATA);
-  HGLOBAL loaded = resource ? LoadResource(module, resource) : nullptr;
-  const auto* data = loaded ? static_cast<const std::uint8_t*>(LockResource(loaded)) : nullptr;
+  // The pictures' resource names are ASCII, so that any spelling finds them.
+  const auto [data, size] = ResourceData(module, name);
   if (!data) throw rtl::EInvalidGraphic(rtl::Format(MissingPicture, {name}));
-  const std::size_t size = SizeofResource(module, resource);
 
   std::unique_ptr<TGraphic> picture;
   if (StartsWith(data, size, PngSignature)) picture = std::make_unique<TPngImage>();

@@ -20,30 +20,26 @@ FARPROC SystemProcedure(const wchar_t* dll, const char* name) {
 }
 
 BOOL ShellNotifyIcon(DWORD message, NOTIFYICONDATAW* data) {
-  using TShellNotifyIcon = BOOL(WINAPI*)(DWORD, NOTIFYICONDATAW*);
-  static const auto notify = SystemFunction<TShellNotifyIcon>(L"shell32.dll", "Shell_NotifyIconW");
+  static const auto notify = SystemFunction<decltype(&::Shell_NotifyIconW)>(L"shell32.dll", "Shell_NotifyIconW");
   return notify ? notify(message, data) : FALSE;
 }
 
 void ShellOpen(HWND owner, const std::u16string& address) {
-  using TShellExecute = HINSTANCE(WINAPI*)(HWND, const wchar_t*, const wchar_t*, const wchar_t*, const wchar_t*, int);
-  static const auto execute = SystemFunction<TShellExecute>(L"shell32.dll", "ShellExecuteW");
+  static const auto execute = SystemFunction<decltype(&::ShellExecuteW)>(L"shell32.dll", "ShellExecuteW");
   if (execute) execute(owner, L"open", W(address), nullptr, nullptr, SW_SHOW);
 }
 
-namespace {
-using TCoInitializeEx = HRESULT(WINAPI*)(void*, DWORD);
-using TCoUninitialize = void(WINAPI*)();
-}  // namespace
+UINT TaskbarCreatedMessage() { return RegisterWindowMessageW(L"TaskbarCreated"); }
 
 TComApartment::TComApartment(DWORD model) : result_(E_NOTIMPL) {
-  if (const auto initialize = SystemFunction<TCoInitializeEx>(L"ole32.dll", "CoInitializeEx"))
+  if (const auto initialize = SystemFunction<decltype(&::CoInitializeEx)>(L"ole32.dll", "CoInitializeEx"))
     result_ = initialize(nullptr, model);
 }
 
 TComApartment::~TComApartment() {
   if (!SUCCEEDED(result_)) return;
-  if (const auto uninitialize = SystemFunction<TCoUninitialize>(L"ole32.dll", "CoUninitialize")) uninitialize();
+  if (const auto uninitialize = SystemFunction<decltype(&::CoUninitialize)>(L"ole32.dll", "CoUninitialize"))
+    uninitialize();
 }
 
 }  // namespace vcl

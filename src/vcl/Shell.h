@@ -23,6 +23,10 @@ F SystemFunction(const wchar_t* dll, const char* name) {
 // Shell_NotifyIconW; FALSE where the shell cannot be had.
 BOOL ShellNotifyIcon(DWORD message, NOTIFYICONDATAW* data);
 
+// The message the shell sends every top-level window when it starts anew, and at a change of dpi:
+// "TaskbarCreated", registered for the session.
+UINT TaskbarCreatedMessage();
+
 // ShellExecuteW with the verb "open", no parameters, no folder and SW_SHOW: the user's default
 // program for `address` opens it, and the call does not wait for it. Its answer is not looked at.
 void ShellOpen(HWND owner, const std::u16string& address);

@@ -97,10 +97,10 @@ bool TWinControl::SetProperty(const std::u16string& name, const rtl::TDescriptio
 void TWinControl::CreateChild(HWND parent, const wchar_t* className, DWORD style, DWORD exStyle,
                               const std::u16string& text) {
   if (ParentFont) Font = Owner->Font;
-  SetLastError(0);
-  handle_ = CreateWindowExW(exStyle, className, W(text), style | WS_CHILD | (Visible ? WS_VISIBLE : 0), Left, Top,
-                            Width, Height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
-  if (!handle_) RaiseOutOfResources();
+  handle_ = SystemCall([&] {
+    return CreateWindowExW(exStyle, className, W(text), style | WS_CHILD | (Visible ? WS_VISIBLE : 0), Left, Top, Width,
+                           Height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+  });
   SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle(Owner->Dpi())), FALSE);
 }
 
@@ -123,9 +123,7 @@ bool TEdit::SetProperty(const std::u16string& name, const rtl::TDescriptionValue
 void TEdit::CreateHandle(HWND parent) {
   CreateChild(parent, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, text_);
   SendMessageW(handle_, EM_SETLIMITTEXT, 0, 0);  // no limit of our own on what may be typed
-  SetWindowLongPtrW(handle_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  defaultProc_ =
-      reinterpret_cast<WNDPROC>(SetWindowLongPtrW(handle_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&TEdit::EditProc)));
+  subclass_ = Subclass(handle_, this);
 }
 
 std::u16string TEdit::Text() const {
@@ -140,15 +138,15 @@ void TEdit::SetText(const std::u16string& text) {
   if (handle_) SetWindowTextW(handle_, W(text));
 }
 
-LRESULT CALLBACK TEdit::EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  auto* self = reinterpret_cast<TEdit*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-  if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && self->OnKeyDown) {
+// A key the handler fails on still reaches the box, as the handler left it.
+LRESULT TEdit::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && OnKeyDown) {
     WORD key = static_cast<WORD>(wParam);
-    Guarded([&] { self->OnKeyDown(self, key, KeyboardShiftState()); });
+    Guarded(OwnerApplication(), [&] { OnKeyDown(this, key, KeyboardShiftState()); });
     if (key == 0) return 0;
     wParam = key;
   }
-  return CallWindowProcW(self->defaultProc_, window, message, wParam, lParam);
+  return DefSubclassProc(window, message, wParam, lParam);
 }
 
 bool TButton::SetProperty(const std::u16string& name, const rtl::TDescriptionValue& v, TDescriptionLoader& loader) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "vcl/Controls.h"
+#include "vcl/WindowBinding.h"
 
 namespace vcl {
 
@@ -57,9 +58,11 @@ public:
   void CreateHandle(HWND parent) override;
 
 private:
-  static LRESULT CALLBACK EditProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+  friend struct TWindowBinding;
+  LRESULT SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   std::u16string text_;
-  WNDPROC defaultProc_ = nullptr;
+  // Last, so that it goes first: the box's messages never reach a TEdit whose members are gone.
+  TSubclass subclass_;
 };
 
 class TButton : public TWinControl {

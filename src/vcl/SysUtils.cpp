@@ -34,6 +34,8 @@ std::u16string SystemFailureText(DWORD code) {
   return text.empty() ? std::u16string(rtl::messages::OutOfResources) : text;
 }
 
+void RaiseOutOfResources() { throw rtl::EOutOfResources(SystemFailureText(GetLastError())); }
+
 std::u16string LowerCase(std::u16string_view text) {
   if (text.empty()) return {};
   const auto* source = reinterpret_cast<const wchar_t*>(text.data());

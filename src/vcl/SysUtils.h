@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "rtl/Exceptions.h"
 #include "rtl/FormatSettings.h"
 #include "rtl/Moment.h"
 
@@ -16,6 +17,23 @@ std::u16string SysErrorMessage(DWORD code);
 // resources" when it left none (0) or the system has no text for it. The code is only the call's
 // own when the last error was cleared right before the call.
 std::u16string SystemFailureText(DWORD code);
+
+// Raises EOutOfResources with SystemFailureText of the last error.
+[[noreturn]] void RaiseOutOfResources();
+
+// Runs `call` with the last error cleared and answers what it answers; an answer that tests false
+// raises E with `prefix` and the system's text for the error the call left, or "Out of system
+// resources" when it left none.
+template <typename E = rtl::EOutOfResources, typename F>
+auto SystemCall(F&& call, std::u16string_view prefix = {}) {
+  SetLastError(0);
+  auto result = call();
+  if (!result) {
+    const DWORD code = GetLastError();
+    throw E(std::u16string(prefix) + SystemFailureText(code));
+  }
+  return result;
+}
 
 // `text` in lower case by the system's invariant casing (the file system's rules, as for the names
 // of files), surrogate pairs included; the text as it is when the system cannot map it.

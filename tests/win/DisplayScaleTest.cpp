@@ -14,6 +14,7 @@
 #include "WinTestSupport.h"
 #include "app/Кадрилон2.h"
 #include "app/опр.h"
+#include "vcl/DisplayScale.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Pictures.h"
@@ -21,10 +22,6 @@
 #include "vcl/SysUtils.h"
 
 using namespace vcl;
-
-#ifndef WM_DPICHANGED
-#define WM_DPICHANGED 0x02E0
-#endif
 
 namespace {
 

@@ -1,0 +1,247 @@
+#include "Application.h"
+
+#include "rtl/Text.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Shell.h"
+#include "vcl/SysUtils.h"
+
+namespace vcl {
+
+namespace {
+TApplication application;
+}  // namespace
+
+TApplication* Application = &application;
+
+TApplication::TApplication() {
+  wchar_t path[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  Title = rtl::TitleFromExeName(std::u16string(reinterpret_cast<const char16_t*>(path), n), LowerCase);
+}
+
+TApplication::~TApplication() {
+  while (!forms_.empty()) forms_.pop_back();
+  if (handlesTimer_) KillThreadTimer(handlesTimer_);
+  if (handle_ && IsWindow(handle_)) DestroyWindow(handle_);
+}
+
+namespace {
+void FollowUsersFormats() {
+  SetThreadLocale(LOCALE_USER_DEFAULT);
+  ReadFormatSettings();
+}
+}  // namespace
+
+void TApplication::Initialize() {
+  // The timers tick through a callback (StartTimer), around which Windows would swallow whatever
+  // escapes it; SetTimer's documentation asks to turn that off before the first timer. A system
+  // that does not know the setting refuses it and keeps its way.
+  BOOL swallow = FALSE;
+  SetUserObjectInformationW(GetCurrentProcess(), UOI_TIMERPROC_EXCEPTION_SUPPRESSION, &swallow, sizeof swallow);
+  taskbarCreated_ = TaskbarCreatedMessage();
+  ReadFormatSettings();
+}
+
+void TApplication::HandleNeeded() {
+  if (handle_) return;
+  // The main window carries the taskbar button. WM_NCCREATE gives handle_ its value.
+  CreateHiddenWindow(L"KdlApplication", &TWindowBinding::WindowProc<TApplication>,
+                     LoadIconW(GetModuleHandleW(nullptr), L"MAINICON"), this);
+  // The user may have changed the formats while there was no window to hear of it.
+  if (UpdateFormatSettings) FollowUsersFormats();
+}
+
+HWND TApplication::Handle() {
+  HandleNeeded();
+  return handle_;
+}
+
+// Only the main window is made at once: the others, hidden until something shows them, follow
+// once the main window is up (Run), so that it comes sooner.
+void TApplication::AddForm(std::unique_ptr<TForm> form) {
+  TForm* f = form.get();
+  forms_.push_back(std::move(form));
+  if (MainForm) {
+    f->application_ = this;
+    f->CreateWithoutHandle();
+    return;
+  }
+  f->application_ = this;
+  f->Create();
+  MainForm = f;
+}
+
+void TApplication::HandleAllNeeded() {
+  HandleNeeded();
+  for (const auto& form : forms_) form->HandleNeeded();
+}
+
+std::map<UINT_PTR, TApplication*>& TApplication::ThreadTimers() {
+  // Never freed: an application that outlives the thread's own objects (the program's, at exit)
+  // still stops its timers into it.
+  static thread_local auto* timers = new std::map<UINT_PTR, TApplication*>;
+  return *timers;
+}
+
+UINT_PTR TApplication::SetThreadTimer(unsigned interval) {
+  const UINT_PTR id = SetTimer(nullptr, 0, interval, &TApplication::TimerProc);
+  if (!id) return 0;
+  try {
+    ThreadTimers()[id] = this;
+  } catch (...) {
+    KillTimer(nullptr, id);
+    throw;
+  }
+  return id;
+}
+
+void TApplication::KillThreadTimer(UINT_PTR id) noexcept {
+  KillTimer(nullptr, id);
+  ThreadTimers().erase(id);
+}
+
+void CALLBACK TApplication::TimerProc(HWND, UINT, UINT_PTR id, DWORD) noexcept {
+  const auto& table = ThreadTimers();
+  const auto owner = table.find(id);
+  if (owner == table.end()) return;
+  TApplication* self = owner->second;
+  if (id == self->handlesTimer_) {
+    self->KillThreadTimer(id);
+    self->handlesTimer_ = 0;
+    Guarded(self, [self] { self->HandleAllNeeded(); });
+    return;
+  }
+  const auto it = self->timers_.find(id);
+  if (it == self->timers_.end()) return;
+  TTimer* timer = it->second;
+  Guarded(self, [timer] { timer->Tick(); });
+}
+
+void TApplication::Run() {
+  if (!MainForm) return;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  GetStartupInfoW(&si);
+  const int asked = (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWNORMAL;
+  MainForm->ShowWithCommand(asked == SW_SHOWMAXIMIZED     ? SW_SHOWMAXIMIZED
+                            : asked == SW_SHOWMINNOACTIVE ? SW_SHOWMINNOACTIVE
+                                                          : SW_SHOWNORMAL);
+  // A timer's tick comes after every other message, the first paint included, and also when the
+  // window starts minimised and is not painted.
+  handlesTimer_ = SetThreadTimer(USER_TIMER_MINIMUM);
+  if (!handlesTimer_) Guarded(this, [this] { HandleAllNeeded(); });
+  // The links of the About window go through ShellExecute, which may hand them to shell extensions
+  // that are COM objects: the window thread is a single-threaded apartment for the whole loop, as
+  // ShellExecute's documentation asks. Entered once the main window is up, since loading COM is a
+  // good part of a start-up; nothing before the loop needs it.
+  const TComApartment apartment(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  // The windows go in the reverse order of their making.
+  while (!forms_.empty()) forms_.pop_back();
+  MainForm = nullptr;
+}
+
+void TApplication::Terminate() { PostQuitMessage(0); }
+
+namespace {
+struct TDisabled {
+  HWND keep;
+  std::vector<HWND> windows;
+};
+// Kept before it is disabled: a window that cannot be kept (no memory) stays enabled, and the
+// enumeration stops there, since nothing may leave into EnumThreadWindows.
+BOOL CALLBACK DisableWindow(HWND window, LPARAM param) noexcept {
+  auto* d = reinterpret_cast<TDisabled*>(param);
+  if (window != d->keep && IsWindowVisible(window) && IsWindowEnabled(window)) {
+    try {
+      d->windows.push_back(window);
+    } catch (...) {
+      return FALSE;
+    }
+    EnableWindow(window, FALSE);
+  }
+  return TRUE;
+}
+}  // namespace
+
+void TApplication::HandleException(const rtl::Exception& e) {
+  HWND owner = GetActiveWindow();
+  // The hidden window may not be there yet (an error at start-up): without an owner the box would
+  // have a taskbar button of its own.
+  if (!owner) {
+    try {
+      owner = Handle();
+    } catch (...) {
+      owner = nullptr;
+    }
+  }
+  // Modal to every window of the program, not only to its owner.
+  TDisabled disabled{owner, {}};
+  EnumThreadWindows(GetCurrentThreadId(), &DisableWindow, reinterpret_cast<LPARAM>(&disabled));
+  MessageBoxW(owner, W(rtl::ErrorBoxText(e)), W(Title), MB_OK | MB_ICONSTOP);
+  for (HWND w : disabled.windows) EnableWindow(w, TRUE);
+}
+
+UINT_PTR TApplication::StartTimer(unsigned interval, TTimer* timer) {
+  const UINT_PTR id = SetThreadTimer(interval);
+  if (!id) return 0;
+  try {
+    timers_[id] = timer;
+  } catch (...) {
+    KillThreadTimer(id);
+    throw;
+  }
+  return id;
+}
+
+void TApplication::StopTimer(UINT_PTR id) {
+  KillThreadTimer(id);
+  timers_.erase(id);
+}
+
+LRESULT TApplication::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if ((message == WM_SETTINGCHANGE || (taskbarCreated_ && message == taskbarCreated_)) && UpdateFormatSettings)
+    Guarded(this, FollowUsersFormats);
+  return DefWindowProcW(handle_, message, wParam, lParam);
+}
+
+// --- the start-up box ----------------------------------------------------------------------------
+
+void ShowApplicationError(const rtl::Exception& e, const void* address) {
+  wchar_t path[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::u16string module(reinterpret_cast<const char16_t*>(path), n);
+  module = module.substr(module.find_last_of(u"\\/") + 1);
+  wchar_t where[32];
+  wsprintfW(where, L"%p", address);
+  // Unlike the error box, this box ends the message with "." unless it has one already.
+  std::u16string message = e.Message();
+  if (message.empty() || message.back() != u'.') message += u'.';
+  const std::u16string text = rtl::Format(u"Exception %s in module %s at %s.\n%s",
+                                          {rtl::Utf8ToUtf16(e.ClassName()), module, U(where), message});
+  MessageBoxW(nullptr, W(text), L"Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+}
+
+int RunStartUp(std::initializer_list<TStartUpStep> steps) {
+  for (TStartUpStep step : steps) {
+    try {
+      step();
+    } catch (...) {
+      try {
+        rtl::HandleCurrentException(
+            [step](const rtl::Exception& e) { ShowApplicationError(e, reinterpret_cast<const void*>(step)); });
+      } catch (...) {
+        // No memory even for the box: the exit code still tells.
+      }
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace vcl

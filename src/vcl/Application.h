@@ -1,0 +1,92 @@
+#pragma once
+
+#include <windows.h>
+
+#include <initializer_list>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rtl/Exceptions.h"
+#include "vcl/WindowBinding.h"
+
+namespace vcl {
+
+class TForm;
+class TTimer;
+
+class TApplication {
+public:
+  TApplication();
+  TApplication(const TApplication&) = delete;
+  TApplication& operator=(const TApplication&) = delete;
+  ~TApplication();
+
+  void Initialize();
+  bool MainFormOnTaskBar = false;
+  bool UpdateFormatSettings = true;
+  TForm* MainForm = nullptr;
+  std::u16string Title;
+  // The application's hidden window: made after the main window's first paint (Run), or here when
+  // it is needed before that, since a second top-level window costs a start-up some milliseconds.
+  HWND Handle();
+
+  template <typename T>
+  void CreateForm(T*& reference) {
+    auto form = std::make_unique<T>();
+    reference = form.get();
+    AddForm(std::move(form));
+  }
+  // Shows the main window as the program was started and handles messages until it is closed.
+  // The other windows, the application's hidden one among them, are made once the main window has
+  // had its first paint.
+  void Run();
+  // Makes the application's hidden window, then the windows of the forms that do not have one yet,
+  // in the order of their creation.
+  void HandleAllNeeded();
+  void Terminate();
+  // The error box: the exception's text, the title as caption, a stop icon and one OK button,
+  // modal to all the program's windows.
+  void HandleException(const rtl::Exception& e);
+
+  // The thread's own timers, which need no window: a timer runs as soon as it is asked for, also
+  // before the application's hidden window is made. Answers the system's id, 0 when it has none.
+  UINT_PTR StartTimer(unsigned interval, TTimer* timer);
+  void StopTimer(UINT_PTR id);
+
+private:
+  friend struct TWindowBinding;
+  void AddForm(std::unique_ptr<TForm> form);
+  // Makes the hidden window if there is none yet.
+  void HandleNeeded();
+  // Starts a thread timer that ticks into TimerProc, kept in the thread's table.
+  UINT_PTR SetThreadTimer(unsigned interval);
+  void KillThreadTimer(UINT_PTR id) noexcept;
+  LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
+  TApplication* OwnerApplication() const noexcept { return const_cast<TApplication*>(this); }
+  static void CALLBACK TimerProc(HWND, UINT, UINT_PTR id, DWORD) noexcept;
+  // A thread timer comes with no window: its id tells the application it belongs to. One table a
+  // thread, as thread timers are the thread's own.
+  static std::map<UINT_PTR, TApplication*>& ThreadTimers();
+
+  HWND handle_ = nullptr;
+  UINT taskbarCreated_ = 0;
+  UINT_PTR handlesTimer_ = 0;
+  std::vector<std::unique_ptr<TForm>> forms_;
+  std::map<UINT_PTR, TTimer*> timers_;
+};
+
+extern TApplication* Application;
+
+// What the run-time library shows when an error escapes before the message loop runs.
+void ShowApplicationError(const rtl::Exception& e, const void* address);
+
+// One step of start-up, before the message loop.
+using TStartUpStep = void (*)();
+// Runs the steps in turn and answers 0. An exception of any kind that escapes a step ends start-up
+// there: the last-chance box tells it (rtl::HandleCurrentException names it), at the step's
+// address, and the answer is 1, the program's exit code.
+int RunStartUp(std::initializer_list<TStartUpStep> steps);
+
+}  // namespace vcl
