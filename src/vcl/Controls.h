@@ -35,6 +35,9 @@ COLORREF ColorToRGB(TColor color);
 
 enum class TCursor { crDefault, crArrow, crHandPoint };
 
+// What a control is to assistive technology; arAutomatic tells it from its kind and its OnClick.
+enum class TAccessibleRole { arAutomatic, arStaticText, arPushButton, arLink, arGraphic };
+
 struct TFont {
   TFont() = default;
   // A copy takes the description of the font; it makes its own handle when it needs one.
@@ -115,6 +118,10 @@ public:
   bool Visible = true;
   TCursor Cursor = TCursor::crDefault;
   TNotifyEvent OnClick;
+  // For assistive technology: a name where the control shows none in text (a picture that acts),
+  // and what it is where its kind does not say.
+  std::u16string AccessibleName;
+  TAccessibleRole AccessibleRole = TAccessibleRole::arAutomatic;
 
   TRect BoundsRect() const { return Rect(Left, Top, Left + Width, Top + Height); }
   bool SetProperty(const std::u16string& name, const rtl::TDescriptionValue& value,

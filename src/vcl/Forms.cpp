@@ -1,7 +1,9 @@
 #include "Forms.h"
 
 #include "rtl/Text.h"
+#include "vcl/Accessibility.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/HighContrast.h"
 #include "vcl/Shell.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
@@ -88,6 +90,17 @@ TCursor TDescriptionLoader::Cursor(const rtl::TDescriptionValue& v) {
   if (name == u"crArrow") return TCursor::crArrow;
   if (name == u"crHandPoint") return TCursor::crHandPoint;
   Fail(v.Line, u"неизвестный курсор " + name);
+}
+
+TAccessibleRole TDescriptionLoader::AccessibleRole(const rtl::TDescriptionValue& v) {
+  static const std::map<std::u16string, TAccessibleRole> names = {
+      {u"arAutomatic", TAccessibleRole::arAutomatic},   {u"arStaticText", TAccessibleRole::arStaticText},
+      {u"arPushButton", TAccessibleRole::arPushButton}, {u"arLink", TAccessibleRole::arLink},
+      {u"arGraphic", TAccessibleRole::arGraphic},
+  };
+  auto it = names.find(Expect(v, rtl::TDescriptionValue::TKind::Name, u"роль").Text);
+  if (it == names.end()) Fail(v.Line, u"неизвестная роль " + v.Text);
+  return it->second;
 }
 
 TNotifyEvent TDescriptionLoader::NotifyEvent(const rtl::TDescriptionValue& v) {
@@ -357,7 +370,7 @@ void TForm::PaintWindow() {
     TGdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(dc, client.right, client.bottom));
     if (buffer && bitmap) {
       TSelection selected(buffer.Get(), bitmap.Get());
-      TGdiObject<HBRUSH> background(CreateSolidBrush(ColorToRGB(Color)));
+      TGdiObject<HBRUSH> background(CreateSolidBrush(BackgroundColor(Color)));
       FillRect(buffer.Get(), &client, background.Get());
       for (const auto& c : components_) {
         auto* control = dynamic_cast<TControl*>(c.get());
@@ -406,6 +419,18 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case WM_PAINT:
       PaintWindow();
+      return 0;
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE:
+    case WM_THEMECHANGED:
+      if (ColoursChanged(message, wParam))
+        RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+      break;
+    case WM_GETOBJECT:
+      if (const LRESULT answer = AnswerGetObject(*this, wParam, lParam)) return answer;
+      break;
+    case AccessibleActionMessage:
+      RunAccessibleAction(*this, wParam);
       return 0;
     case WM_ERASEBKGND:
       return 1;
@@ -467,8 +492,8 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
         if (auto* edit = dynamic_cast<TEdit*>(c.get()); edit && edit->Handle() == reinterpret_cast<HWND>(lParam)) {
           HDC dc = reinterpret_cast<HDC>(wParam);
           // A box without a colour of its own takes the window's, with the text in its font colour.
-          const COLORREF back = ColorToRGB(edit->Color == clNone ? Color : edit->Color);
-          SetTextColor(dc, ColorToRGB(edit->Font.Color));
+          const COLORREF back = BackgroundColor(edit->Color == clNone ? Color : edit->Color);
+          SetTextColor(dc, TextColor(edit->Font.Color, false));
           SetBkColor(dc, back);
           editBrush_ = TGdiObject<HBRUSH>(CreateSolidBrush(back));
           return reinterpret_cast<LRESULT>(editBrush_.Get());
