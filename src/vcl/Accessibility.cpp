@@ -108,8 +108,7 @@ std::u16string LabelsAround(const TForm& form, const TControl& box) {
   const TLabel* after = nullptr;
   for (TControl* c : Offered(form)) {
     auto* label = dynamic_cast<const TLabel*>(c);
-    if (!label || Acts(*label) || label->Caption().empty() ||
-        !Overlap(label->Top, label->Height, box.Top, box.Height))
+    if (!label || Acts(*label) || label->Caption().empty() || !Overlap(label->Top, label->Height, box.Top, box.Height))
       continue;
     // By where they start: at a larger scale a text may run a little under the box.
     if (label->Left < box.Left && (!before || label->Left > before->Left)) before = label;
@@ -218,7 +217,8 @@ private:
 // the labels around it give and the form's object as its parent.
 class TWindowedAccessible final : public TAccessible {
 public:
-  TWindowedAccessible(TForm& form, HWND window, IAccessible* standard) : TAccessible(&form, standard), window_(window) {}
+  TWindowedAccessible(TForm& form, HWND window, IAccessible* standard)
+      : TAccessible(&form, standard), window_(window) {}
 
   HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
     if (!parent) return E_POINTER;
@@ -238,10 +238,10 @@ public:
     return standard_->get_accName(child, name);
   }
 
-#define KDL_FORWARD(method, params, args)  \
+#define KDL_FORWARD(method, params, args)            \
   HRESULT STDMETHODCALLTYPE method params override { \
-    if (!Control()) return RPC_E_DISCONNECTED;        \
-    return standard_->method args;                    \
+    if (!Control()) return RPC_E_DISCONNECTED;       \
+    return standard_->method args;                   \
   }
   KDL_FORWARD(get_accChildCount, (long* count), (count))
   KDL_FORWARD(get_accChild, (VARIANT child, IDispatch** out), (child, out))

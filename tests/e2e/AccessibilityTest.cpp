@@ -238,9 +238,9 @@ int Scaled(int v) { return MulDiv(v, Dpi(), 96); }
 // A label's size as the program lays it out: its text in Tahoma of that height at the dpi.
 SIZE TextSize(const std::wstring& text, int fontHeight) {
   HDC dc = CreateCompatibleDC(nullptr);
-  HFONT font = CreateFontW(Scaled(fontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET,
-                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE,
-                           L"Tahoma");
+  HFONT font =
+      CreateFontW(Scaled(fontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
   HGDIOBJ old = SelectObject(dc, font);
   RECT r{0, 0, 0, 0};
   DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
@@ -423,8 +423,8 @@ protected:
     HWND edit = FindWindowExW(main, nullptr, L"Edit", nullptr);
     ASSERT_NE(edit, nullptr);
     DWORD_PTR result = 0;
-    ASSERT_TRUE(SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000,
-                                    &result));
+    ASSERT_TRUE(
+        SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &result));
   }
   HWND ShowAbout() {
     EXPECT_EQ(Do(mainObject.Get(), MainAbout), S_OK);
@@ -497,10 +497,12 @@ TEST_F(Accessibility, NavigationGoesThroughTheChildrenInOrderAndBySide) {
 TEST_F(Accessibility, TheFocusIsTheEditBoxAndNothingElseTakesIt) {
   VARIANT focus;
   VariantInit(&focus);
-  ASSERT_TRUE(Poll(10000, [&] {
-    VariantClear(&focus);
-    return mainObject->get_accFocus(&focus) == S_OK && focus.vt == VT_DISPATCH;
-  })) << "the focus as a client sees it: vt " << focus.vt;
+  ASSERT_TRUE(Poll(10000,
+                   [&] {
+                     VariantClear(&focus);
+                     return mainObject->get_accFocus(&focus) == S_OK && focus.vt == VT_DISPATCH;
+                   }))
+      << "the focus as a client sees it: vt " << focus.vt;
   const TElement e = Read(mainObject.Get(), focus);
   VariantClear(&focus);
   EXPECT_EQ(Utf8(e.Name), Utf8(MainWindow[MainChildEdit - 1].Name));
