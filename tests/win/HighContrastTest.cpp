@@ -128,7 +128,10 @@ public:
     put32(22, static_cast<std::uint32_t>(-height_));  // rows top-down
     file[26] = 1, file[28] = 32;
     put32(34, pixels);
-    file.append(reinterpret_cast<const char*>(bits_), pixels);
+    // Opaque: the screen's fourth byte means nothing, and a viewer would take it for alpha.
+    std::vector<std::uint32_t> opaque(bits_, bits_ + static_cast<std::size_t>(width_) * height_);
+    for (auto& p : opaque) p |= 0xFF000000u;
+    file.append(reinterpret_cast<const char*>(opaque.data()), pixels);
     WriteFileBytes(std::wstring(path.begin(), path.end()), file);
   }
 
@@ -195,7 +198,7 @@ protected:
 void ExpectThemesPairs(TForm& form, const char* window, POINT bare) {
   SCOPED_TRACE(window);
   const TShot designed(form.Handle());
-  designed.Save(std::string(window) + "-normal");
+  designed.Save(ThemeName() + "-off-" + window);
   highContrast = true;
   const TShot shot(form.Handle());
   shot.Save(ThemeName() + "-" + window);
