@@ -25,6 +25,7 @@ object Form2: TForm2
     Height = 33
     Cursor = crHandPoint
     Picture = 'TRAY'
+    AccessibleName = 'Свернуть в трей'
     OnClick = Image4Click
   end
   object Image1: TImage
@@ -34,6 +35,7 @@ object Form2: TForm2
     Height = 33
     Cursor = crHandPoint
     Picture = 'ABOUT'
+    AccessibleName = 'О программе'
     OnClick = Image1Click
   end
   object Label2: TLabel
@@ -50,6 +52,7 @@ object Form2: TForm2
     Width = 150
     Height = 65
     Picture = 'BANNER'
+    AccessibleName = 'Кадрилон'
   end
   object Label1: TLabel
     Left = 8

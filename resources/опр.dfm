@@ -36,6 +36,8 @@ object Form6: TForm6
     Height = 161
     Cursor = crHandPoint
     Picture = 'LOGO'
+    AccessibleName = 'Страница разработчика'
+    AccessibleRole = arLink
     OnClick = Image1Click
   end
   object Label3: TLabel
@@ -57,6 +59,7 @@ object Form6: TForm6
     Font.Name = 'Tahoma'
     Font.Height = -25
     Font.Color = clHighlight
+    AccessibleRole = arLink
     OnClick = Label4Click
   end
   object Image2: TImage
@@ -119,5 +122,6 @@ object Form6: TForm6
     Width = 46
     Height = 41
     Picture = 'TRAY'
+    AccessibleName = 'Свернуть в трей'
   end
 end

@@ -19,6 +19,8 @@ bool TControl::SetProperty(const std::u16string& name, const rtl::TDescriptionVa
   else if (name == u"Visible") Visible = loader.Boolean(v);
   else if (name == u"Cursor") Cursor = loader.Cursor(v);
   else if (name == u"OnClick") OnClick = loader.NotifyEvent(v);
+  else if (name == u"AccessibleName") AccessibleName = loader.Text(v);
+  else if (name == u"AccessibleRole") AccessibleRole = loader.AccessibleRole(v);
   else return TComponent::SetProperty(name, v, loader);
   return true;
 }

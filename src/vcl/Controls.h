@@ -24,6 +24,10 @@ using TKeyEvent = std::function<void(TObject* Sender, WORD& Key, TShiftState Shi
 enum class TCursor { crDefault, crArrow, crHandPoint };
 
 class TApplication;
+
+// What a control is to assistive technology; arAutomatic tells it from its kind and its OnClick.
+enum class TAccessibleRole { arAutomatic, arStaticText, arPushButton, arLink, arGraphic };
+
 class TForm;
 class TDescriptionLoader;
 
@@ -47,6 +51,10 @@ public:
   bool Visible = true;
   TCursor Cursor = TCursor::crDefault;
   TNotifyEvent OnClick;
+  // For assistive technology: a name where the control shows none in text (a picture that acts),
+  // and what it is where its kind does not say.
+  std::u16string AccessibleName;
+  TAccessibleRole AccessibleRole = TAccessibleRole::arAutomatic;
 
   TRect BoundsRect() const { return Rect(Left, Top, Left + Width, Top + Height); }
   bool SetProperty(const std::u16string& name, const rtl::TDescriptionValue& value,

@@ -50,6 +50,17 @@ TCursor TDescriptionLoader::Cursor(const rtl::TDescriptionValue& v) {
   Fail(v.Line, u"неизвестный курсор " + name);
 }
 
+TAccessibleRole TDescriptionLoader::AccessibleRole(const rtl::TDescriptionValue& v) {
+  static const std::map<std::u16string, TAccessibleRole> names = {
+      {u"arAutomatic", TAccessibleRole::arAutomatic},   {u"arStaticText", TAccessibleRole::arStaticText},
+      {u"arPushButton", TAccessibleRole::arPushButton}, {u"arLink", TAccessibleRole::arLink},
+      {u"arGraphic", TAccessibleRole::arGraphic},
+  };
+  auto it = names.find(Expect(v, rtl::TDescriptionValue::TKind::Name, u"роль").Text);
+  if (it == names.end()) Fail(v.Line, u"неизвестная роль " + v.Text);
+  return it->second;
+}
+
 TNotifyEvent TDescriptionLoader::NotifyEvent(const rtl::TDescriptionValue& v) {
   auto it = form_.notifyHandlers_.find(Expect(v, rtl::TDescriptionValue::TKind::Name, u"имя обработчика").Text);
   if (it == form_.notifyHandlers_.end()) Fail(v.Line, u"нет обработчика " + v.Text);

@@ -20,6 +20,7 @@ public:
   bool Boolean(const rtl::TDescriptionValue& v);
   TColor Color(const rtl::TDescriptionValue& v);
   TCursor Cursor(const rtl::TDescriptionValue& v);
+  TAccessibleRole AccessibleRole(const rtl::TDescriptionValue& v);
   TNotifyEvent NotifyEvent(const rtl::TDescriptionValue& v);
   TKeyEvent KeyEvent(const rtl::TDescriptionValue& v);
   [[noreturn]] void Fail(int line, const std::u16string& what) const;

@@ -1,7 +1,9 @@
 #include "Forms.h"
 
 #include "rtl/Text.h"
+#include "vcl/Accessibility.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/HighContrast.h"
 #include "vcl/Resources.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
@@ -299,7 +301,7 @@ void TForm::PaintWindow() {
   TGdiObject<HBITMAP> bitmap(CreateCompatibleBitmap(dc, client.right, client.bottom));
   if (!buffer || !bitmap) return;
   TSelection selected(buffer.Get(), bitmap.Get());
-  TGdiObject<HBRUSH> background(CreateSolidBrush(ColorToRGB(Color)));
+  TGdiObject<HBRUSH> background(CreateSolidBrush(BackgroundColor(Color)));
   FillRect(buffer.Get(), &client, background.Get());
   for (const auto& c : components_) {
     auto* control = dynamic_cast<TControl*>(c.get());
@@ -342,6 +344,15 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
     case WM_CTLCOLOREDIT:
       answer = ColorMessage(wParam, lParam);
+      break;
+    case WM_SETTINGCHANGE:
+    case WM_SYSCOLORCHANGE:
+    case WM_THEMECHANGED:
+      ThemeMessage(message, wParam);
+      break;
+    case WM_GETOBJECT:
+    case AccessibleActionMessage:
+      answer = AccessibilityMessage(message, wParam, lParam);
       break;
     default:
       break;
@@ -430,12 +441,27 @@ std::optional<LRESULT> TForm::ColorMessage(WPARAM wParam, LPARAM lParam) {
   for (const auto& c : components_)
     if (auto* edit = dynamic_cast<TEdit*>(c.get()); edit && edit->Handle() == reinterpret_cast<HWND>(lParam)) {
       HDC dc = reinterpret_cast<HDC>(wParam);
-      const COLORREF back = ColorToRGB(edit->Color == clNone ? Color : edit->Color);
-      SetTextColor(dc, ColorToRGB(edit->Font.Color));
+      const COLORREF back = BackgroundColor(edit->Color == clNone ? Color : edit->Color);
+      SetTextColor(dc, TextColor(edit->Font.Color, false));
       SetBkColor(dc, back);
       editBrush_ = TGdiObject<HBRUSH>(CreateSolidBrush(back));
       return reinterpret_cast<LRESULT>(editBrush_.Get());
     }
+  return std::nullopt;
+}
+
+// A switch of High Contrast or of the system's colours repaints at once, the edit box too.
+void TForm::ThemeMessage(UINT message, WPARAM wParam) {
+  if (ColoursChanged(message, wParam))
+    RedrawWindow(handle_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+}
+
+std::optional<LRESULT> TForm::AccessibilityMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == AccessibleActionMessage) {
+    RunAccessibleAction(*this, wParam);
+    return 0;
+  }
+  if (const LRESULT answer = AnswerGetObject(*this, wParam, lParam)) return answer;
   return std::nullopt;
 }
 

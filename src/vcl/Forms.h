@@ -104,6 +104,8 @@ private:
   std::optional<LRESULT> MouseMessage(UINT message, WPARAM wParam, LPARAM lParam);
   std::optional<LRESULT> FocusMessage(UINT message, WPARAM wParam);
   std::optional<LRESULT> ColorMessage(WPARAM wParam, LPARAM lParam);
+  void ThemeMessage(UINT message, WPARAM wParam);
+  std::optional<LRESULT> AccessibilityMessage(UINT message, WPARAM wParam, LPARAM lParam);
   TControl* ControlAt(int x, int y) const;
   void PaintWindow();
   HWND FocusTarget() const;

@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "vcl/Accessibility.h"
 #include "vcl/Forms.h"
+#include "vcl/HighContrast.h"
 #include "vcl/SysUtils.h"
 
 namespace vcl {
@@ -74,11 +76,11 @@ void TLabel::ScaleTo(int dpi) {
 
 void TLabel::Paint(HDC dc) {
   RECT r{Left, Top, Left + Width, Top + Height};
-  TGdiObject<HBRUSH> background(CreateSolidBrush(ColorToRGB(Owner->Color)));
+  TGdiObject<HBRUSH> background(CreateSolidBrush(BackgroundColor(Owner->Color)));
   FillRect(dc, &r, background.Get());
   TSelection font(dc, Font.Handle(Owner->Dpi()));
   SetBkMode(dc, TRANSPARENT);
-  SetTextColor(dc, ColorToRGB(Font.Color));
+  SetTextColor(dc, TextColor(Font.Color, static_cast<bool>(OnClick)));
   DrawTextW(dc, W(caption_), -1, &r, DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP);
 }
 
@@ -140,6 +142,9 @@ void TEdit::SetText(const std::u16string& text) {
 
 // A key the handler fails on still reaches the box, as the handler left it.
 LRESULT TEdit::SubclassProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_GETOBJECT) {
+    if (const LRESULT answer = AnswerEditGetObject(*this, wParam, lParam)) return answer;
+  }
   if ((message == WM_KEYDOWN || message == WM_SYSKEYDOWN) && OnKeyDown) {
     WORD key = static_cast<WORD>(wParam);
     Guarded(OwnerApplication(), [&] { OnKeyDown(this, key, KeyboardShiftState()); });

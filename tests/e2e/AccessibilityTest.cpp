@@ -1,0 +1,642 @@
+// The real program as a screen reader or voice control meets it: from another process in the same
+// session, through the system's accessibility interfaces only. Both windows' trees against their
+// descriptions at the session's dpi, hit testing, navigation and the focus; and every default
+// action with its effect, the call having returned before the effect.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <oleacc.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+std::wstring FromUnix(const char* path) {
+  std::wstring w = L"Z:";
+  for (const char* p = path; *p; ++p) w += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
+  return w;
+}
+
+std::wstring Environment(const char* name) {
+  const char* p = std::getenv(name);
+  return p ? FromUnix(p) : std::wstring();
+}
+
+bool Poll(DWORD ms, const std::function<bool()>& condition) {
+  const ULONGLONG deadline = GetTickCount64() + ms;
+  while (!condition()) {
+    if (GetTickCount64() > deadline) return false;
+    Sleep(50);
+  }
+  return true;
+}
+
+std::wstring Text(HWND w) {
+  wchar_t buffer[1024];
+  const int n = InternalGetWindowText(w, buffer, 1024);
+  return std::wstring(buffer, static_cast<std::size_t>(n));
+}
+
+std::string Utf8(const std::wstring& s) {
+  if (s.empty()) return {};
+  const int n = WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, s.data(), static_cast<int>(s.size()), out.data(), n, nullptr, nullptr);
+  return out;
+}
+
+struct TFolder {
+  std::wstring path;
+  TFolder() {
+    wchar_t tmp[MAX_PATH];
+    GetTempPathW(MAX_PATH, tmp);
+    path = std::wstring(tmp) + L"kdl-a11y-" + std::to_wstring(GetTickCount64());
+    CreateDirectoryW(path.c_str(), nullptr);
+  }
+  std::vector<std::wstring> Files(const wchar_t* pattern = L"*.jpeg") const {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((path + L"\\" + pattern).c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return names;
+    do names.push_back(fd.cFileName);
+    while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return names;
+  }
+  ~TFolder() {
+    for (const auto& f : Files(L"*")) DeleteFileW((path + L"\\" + f).c_str());
+    RemoveDirectoryW(path.c_str());
+  }
+};
+
+// The program, started in its own folder; ended when the test is over.
+class TProgram {
+public:
+  TProgram() {
+    STARTUPINFOW si{};
+    si.cb = sizeof si;
+    const std::wstring exe = Environment("KDL_PROGRAM");
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    started_ = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                              folder_.path.c_str(), &si, &pi_);
+  }
+  ~TProgram() {
+    if (!started_) return;
+    if (HWND main = Find(MainCaption, nullptr, false)) PostMessageW(main, WM_CLOSE, 0, 0);
+    if (WaitForSingleObject(pi_.hProcess, 10000) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 99);
+    CloseHandle(pi_.hThread);
+    CloseHandle(pi_.hProcess);
+  }
+  bool Started() const { return started_; }
+  const TFolder& Folder() const { return folder_; }
+
+  // The program's first top-level window with this caption (and class, when given).
+  HWND Find(const std::wstring& caption, const wchar_t* className = nullptr, bool visibleOnly = true) const {
+    struct TSearch {
+      DWORD pid;
+      const std::wstring* caption;
+      const wchar_t* cls;
+      bool visible;
+      HWND found;
+    } s{pi_.dwProcessId, &caption, className, visibleOnly, nullptr};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+          auto* s = reinterpret_cast<TSearch*>(p);
+          DWORD pid = 0;
+          GetWindowThreadProcessId(w, &pid);
+          wchar_t cls[64] = L"";
+          GetClassNameW(w, cls, 64);
+          if (pid == s->pid && (s->caption->empty() || Text(w) == *s->caption) && (!s->visible || IsWindowVisible(w)) &&
+              (!s->cls || wcscmp(cls, s->cls) == 0)) {
+            s->found = w;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&s));
+    return s.found;
+  }
+  HWND WaitFor(const std::wstring& caption, const wchar_t* className = nullptr) const {
+    HWND w = nullptr;
+    Poll(20000, [&] { return (w = Find(caption, className)) != nullptr; });
+    return w;
+  }
+  HWND MessageBox() const { return Find(L"", L"#32770"); }
+
+  static inline const std::wstring MainCaption = L"Кадрилон";
+  static inline const std::wstring AboutCaption = L"О программе";
+
+private:
+  TFolder folder_;
+  PROCESS_INFORMATION pi_{};
+  bool started_ = false;
+};
+
+template <typename T>
+class TRef {
+public:
+  TRef() = default;
+  explicit TRef(T* p) : p_(p) {}
+  TRef(const TRef&) = delete;
+  TRef& operator=(const TRef&) = delete;
+  ~TRef() {
+    if (p_) p_->Release();
+  }
+  T* operator->() const { return p_; }
+  T* Get() const { return p_; }
+  T** Out() { return &p_; }
+
+private:
+  T* p_ = nullptr;
+};
+
+VARIANT Id(long id) {
+  VARIANT v;
+  VariantInit(&v);
+  v.vt = VT_I4;
+  v.lVal = id;
+  return v;
+}
+
+std::wstring Take(BSTR s) {
+  std::wstring out = s ? std::wstring(s, SysStringLen(s)) : std::wstring();
+  SysFreeString(s);
+  return out;
+}
+
+// One element as a client sees it: an object, and a child number in it (0 for the object itself).
+struct TElement {
+  std::wstring Name;
+  long Role = 0;
+  long State = 0;
+  RECT Location{};
+  std::wstring DefaultAction;
+};
+
+TElement Read(IAccessible* object, long child) {
+  TElement e;
+  BSTR s = nullptr;
+  if (object->get_accName(Id(child), &s) == S_OK) e.Name = Take(s);
+  VARIANT v;
+  VariantInit(&v);
+  if (SUCCEEDED(object->get_accRole(Id(child), &v)) && v.vt == VT_I4) e.Role = v.lVal;
+  VariantClear(&v);
+  if (SUCCEEDED(object->get_accState(Id(child), &v)) && v.vt == VT_I4) e.State = v.lVal;
+  VariantClear(&v);
+  long l = 0, t = 0, w = 0, h = 0;
+  if (SUCCEEDED(object->accLocation(&l, &t, &w, &h, Id(child)))) e.Location = RECT{l, t, l + w, t + h};
+  s = nullptr;
+  if (object->get_accDefaultAction(Id(child), &s) == S_OK) e.DefaultAction = Take(s);
+  return e;
+}
+
+// The element a VARIANT from the tree stands for: a child number of `parent`, or an object of its own.
+TElement Read(IAccessible* parent, const VARIANT& v) {
+  if (v.vt == VT_I4) return Read(parent, v.lVal);
+  if (v.vt == VT_DISPATCH && v.pdispVal) {
+    TRef<IAccessible> own;
+    if (SUCCEEDED(v.pdispVal->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(own.Out()))))
+      return Read(own.Get(), CHILDID_SELF);
+  }
+  return TElement{};
+}
+
+std::vector<TElement> Children(IAccessible* object) {
+  long count = 0;
+  EXPECT_EQ(object->get_accChildCount(&count), S_OK);
+  std::vector<VARIANT> children(static_cast<std::size_t>(count));
+  long got = 0;
+  if (count > 0) {
+    EXPECT_EQ(AccessibleChildren(object, 0, count, children.data(), &got), S_OK);
+  }
+  EXPECT_EQ(got, count);
+  std::vector<TElement> elements;
+  for (long i = 0; i < got; ++i) {
+    elements.push_back(Read(object, children[static_cast<std::size_t>(i)]));
+    VariantClear(&children[static_cast<std::size_t>(i)]);
+  }
+  return elements;
+}
+
+bool ClientObject(HWND window, TRef<IAccessible>& object) {
+  return SUCCEEDED(
+      AccessibleObjectFromWindow(window, OBJID_CLIENT, __uuidof(IAccessible), reinterpret_cast<void**>(object.Out())));
+}
+
+int Dpi() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  ReleaseDC(nullptr, screen);
+  return dpi;
+}
+
+int Scaled(int v) { return MulDiv(v, Dpi(), 96); }
+
+// A label's size as the program lays it out: its text in Tahoma of that height at the dpi.
+SIZE TextSize(const std::wstring& text, int fontHeight) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HFONT font =
+      CreateFontW(Scaled(fontHeight), 0, 0, 0, FW_NORMAL, FALSE, FALSE, FALSE, DEFAULT_CHARSET, OUT_DEFAULT_PRECIS,
+                  CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, L"Tahoma");
+  HGDIOBJ old = SelectObject(dc, font);
+  RECT r{0, 0, 0, 0};
+  DrawTextW(dc, text.c_str(), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  SelectObject(dc, old);
+  DeleteObject(font);
+  DeleteDC(dc);
+  return SIZE{r.right, r.bottom};
+}
+
+// What a window's description says each offered child is, at 96 dpi.
+struct TDesigned {
+  const wchar_t* Name;
+  long Role;
+  long State;
+  int Left, Top, Width, Height;
+  int FontHeight;  // a label's: its size follows its text
+  const wchar_t* Action;
+};
+
+const long Static = ROLE_SYSTEM_STATICTEXT, Button = ROLE_SYSTEM_PUSHBUTTON, Link = ROLE_SYSTEM_LINK,
+           Graphic = ROLE_SYSTEM_GRAPHIC, Text_ = ROLE_SYSTEM_TEXT;
+const long ReadOnly = STATE_SYSTEM_READONLY, Linked = STATE_SYSTEM_LINKED, Focusable = STATE_SYSTEM_FOCUSABLE;
+
+const TDesigned MainWindow[] = {
+    {L"Свернуть в трей", Button, 0, 260, 8, 38, 33, 0, L"Нажать"},
+    {L"О программе", Button, 0, 304, 8, 41, 33, 0, L"Нажать"},
+    {L"Кадрилон", Graphic, ReadOnly, -2, -1, 150, 65, 0, L""},
+    {L"Сделать просто скриншот", Static, ReadOnly, 8, 80, 0, 0, -11, L""},
+    {L"ВЫПОЛНИТЬ", Button, 0, 158, 72, 0, 0, -19, L"Нажать"},
+    {L"", Graphic, ReadOnly, -73, 99, 458, 94, 0, L""},
+    {L"Скриншот спустя", Static, ReadOnly, 8, 120, 0, 0, -11, L""},
+    {L"секунды", Static, ReadOnly, 133, 120, 0, 0, -11, L""},
+    {L"ВЫПОЛНИТЬ", Button, 0, 190, 115, 0, 0, -19, L"Нажать"},
+    {L"Скриншот спустя … секунды", Text_, Focusable, 102, 117, 25, 21, 0, L""},
+};
+const TDesigned AboutWindow[] = {
+    {L"Кадрилон 2.0", Static, ReadOnly, 120, 16, 0, 0, -13, L""},
+    {L"2012", Static, ReadOnly, 152, 38, 0, 0, -13, L""},
+    {L"Страница разработчика", Link, Linked, 71, 208, 185, 161, 0, L"Перейти"},
+    {L"По заказу", Static, ReadOnly, 135, 399, 0, 0, -13, L""},
+    {L"firm.example", Link, Linked, 103, 456, 0, 0, -25, L"Перейти"},
+    {L"", Graphic, ReadOnly, -35, 399, 113, 105, 0, L""},
+    {L"", Graphic, ReadOnly, 255, 417, 105, 105, 0, L""},
+    {L"Чтобы сделать скриншот, нажмите F12", Static, ReadOnly, 8, 68, 0, 0, -13, L""},
+    {L"Не волнуйтесь, окно KDL на скриншоте не отобразиться.", Static, ReadOnly, 8, 90, 0, 0, -13, L""},
+    {L"Если не используете программу, то можете свернуть ", Static, ReadOnly, 8, 112, 0, 0, -13, L""},
+    {L"в трею по нажатию этой кнопки:", Static, ReadOnly, 8, 134, 0, 0, -13, L""},
+    {L"Свернуть в трей", Graphic, ReadOnly, 210, 134, 46, 41, 0, L""},
+};
+constexpr int MainChildEdit = 10, MainImmediate = 5, MainDelayed = 9, MainTray = 1, MainAbout = 2;
+constexpr int AboutLogo = 3, AboutCustomer = 5;
+
+std::string Describe(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+// Where a designed child is on the screen: scaled, and cut to the client area it is shown in.
+RECT Expected(HWND window, const TDesigned& d) {
+  RECT r{Scaled(d.Left), Scaled(d.Top), 0, 0};
+  if (d.FontHeight) {
+    const SIZE size = TextSize(d.Name, d.FontHeight);
+    r.right = r.left + size.cx;
+    r.bottom = r.top + size.cy;
+  } else {
+    r.right = r.left + Scaled(d.Width);
+    r.bottom = r.top + Scaled(d.Height);
+  }
+  RECT client, shown;
+  if (d.Role == Text_) {
+    // A child window where its design puts it; its object is its client area, inside its border.
+    HWND edit = FindWindowExW(window, nullptr, L"Edit", nullptr);
+    RECT placed;
+    GetWindowRect(edit, &placed);
+    MapWindowPoints(nullptr, window, reinterpret_cast<POINT*>(&placed), 2);
+    EXPECT_TRUE(EqualRect(&placed, &r)) << "the edit box at " << Describe(placed) << ", designed " << Describe(r);
+    GetClientRect(edit, &shown);
+    MapWindowPoints(edit, nullptr, reinterpret_cast<POINT*>(&shown), 2);
+    return shown;
+  }
+  GetClientRect(window, &client);
+  IntersectRect(&shown, &r, &client);
+  MapWindowPoints(window, nullptr, reinterpret_cast<POINT*>(&shown), 2);
+  return shown;
+}
+
+template <std::size_t N>
+void ExpectTree(HWND window, const std::wstring& caption, const TDesigned (&design)[N]) {
+  SCOPED_TRACE(Utf8(caption) + " at " + std::to_string(Dpi()) + " dpi");
+  TRef<IAccessible> object;
+  ASSERT_TRUE(ClientObject(window, object));
+  const TElement self = Read(object.Get(), CHILDID_SELF);
+  EXPECT_EQ(Utf8(self.Name), Utf8(caption));
+  EXPECT_EQ(self.Role, ROLE_SYSTEM_CLIENT);
+  const auto children = Children(object.Get());
+  ASSERT_EQ(children.size(), N);
+  for (std::size_t i = 0; i < N; ++i) {
+    const TDesigned& d = design[i];
+    const TElement& e = children[i];
+    SCOPED_TRACE("child " + std::to_string(i + 1) + " \"" + Utf8(d.Name) + "\"");
+    EXPECT_EQ(Utf8(e.Name), Utf8(d.Name));
+    EXPECT_EQ(e.Role, d.Role);
+    // The edit box has the focus whenever its window is active: that bit is the system's to say.
+    EXPECT_EQ(e.State & ~STATE_SYSTEM_FOCUSED, d.State);
+    const RECT want = Expected(window, d);
+    EXPECT_TRUE(EqualRect(&e.Location, &want)) << Describe(e.Location) << ", expected " << Describe(want);
+    EXPECT_EQ(Utf8(e.DefaultAction), Utf8(d.Action));
+  }
+}
+
+// The topmost designed child at a point: a child window over everything, else the last drawn.
+template <std::size_t N>
+int TopmostAt(HWND window, const TDesigned (&design)[N], POINT p) {
+  for (std::size_t i = 0; i < N; ++i) {
+    const RECT r = Expected(window, design[i]);
+    if (design[i].Role == Text_ && PtInRect(&r, p)) return static_cast<int>(i + 1);
+  }
+  for (std::size_t i = N; i-- > 0;) {
+    const RECT r = Expected(window, design[i]);
+    if (design[i].Role != Text_ && PtInRect(&r, p)) return static_cast<int>(i + 1);
+  }
+  return 0;
+}
+
+template <std::size_t N>
+void ExpectHitTests(HWND window, const TDesigned (&design)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    const RECT r = Expected(window, design[i]);
+    const POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    const int topmost = TopmostAt(window, design, p);
+    SCOPED_TRACE("at the middle of child " + std::to_string(i + 1) + ", " + std::to_string(p.x) + "," +
+                 std::to_string(p.y) + ", topmost child " + std::to_string(topmost));
+    ASSERT_GT(topmost, 0);
+    TRef<IAccessible> hit;
+    VARIANT child;
+    VariantInit(&child);
+    ASSERT_EQ(AccessibleObjectFromPoint(p, hit.Out(), &child), S_OK);
+    const TElement e = Read(hit.Get(), child);
+    VariantClear(&child);
+    const TDesigned& d = design[topmost - 1];
+    EXPECT_EQ(Utf8(e.Name), Utf8(d.Name));
+    EXPECT_EQ(e.Role, d.Role);
+    const RECT want = Expected(window, d);
+    EXPECT_TRUE(EqualRect(&e.Location, &want)) << Describe(e.Location);
+  }
+}
+
+// Every acting control's middle is itself: a user points at what they see.
+template <std::size_t N>
+void ExpectActingControlsOnTop(HWND window, const TDesigned (&design)[N]) {
+  for (std::size_t i = 0; i < N; ++i) {
+    if (!*design[i].Action) continue;
+    const RECT r = Expected(window, design[i]);
+    EXPECT_EQ(TopmostAt(window, design, POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}),
+              static_cast<int>(i + 1));
+  }
+}
+
+class Accessibility : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    // The client works in physical pixels, as screen readers do.
+    SetProcessDPIAware();
+  }
+  void SetUp() override {
+    ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
+    ASSERT_FALSE(Environment("KDL_PROGRAM").empty()) << "KDL_PROGRAM is not set";
+    ASSERT_TRUE(program.Started());
+    main = program.WaitFor(TProgram::MainCaption);
+    ASSERT_NE(main, nullptr);
+    // The About window is made, hidden, once the main window is up.
+    ASSERT_TRUE(Poll(20000, [&] { return program.Find(TProgram::AboutCaption, nullptr, false) != nullptr; }));
+    ASSERT_TRUE(ClientObject(main, mainObject));
+  }
+  void TearDown() override { CoUninitialize(); }
+
+  // The default action of the main window's child, as a client calls it.
+  HRESULT Do(IAccessible* object, long child) { return object->accDoDefaultAction(Id(child)); }
+  void SetDelay(const wchar_t* text) {
+    HWND edit = FindWindowExW(main, nullptr, L"Edit", nullptr);
+    ASSERT_NE(edit, nullptr);
+    DWORD_PTR result = 0;
+    ASSERT_TRUE(
+        SendMessageTimeoutW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG, 5000, &result));
+  }
+  HWND ShowAbout() {
+    EXPECT_EQ(Do(mainObject.Get(), MainAbout), S_OK);
+    return program.WaitFor(TProgram::AboutCaption);
+  }
+
+  TProgram program;
+  HWND main = nullptr;
+  TRef<IAccessible> mainObject;
+};
+
+TEST_F(Accessibility, MainWindowTreeIsItsDescription) {
+  ExpectTree(main, TProgram::MainCaption, MainWindow);
+  ExpectActingControlsOnTop(main, MainWindow);
+  ExpectHitTests(main, MainWindow);
+}
+
+TEST_F(Accessibility, AboutWindowTreeIsItsDescription) {
+  HWND about = ShowAbout();
+  ASSERT_NE(about, nullptr);
+  ExpectTree(about, TProgram::AboutCaption, AboutWindow);
+  ExpectActingControlsOnTop(about, AboutWindow);
+  ExpectHitTests(about, AboutWindow);
+}
+
+TEST_F(Accessibility, NavigationGoesThroughTheChildrenInOrderAndBySide) {
+  VARIANT to;
+  VariantInit(&to);
+  ASSERT_EQ(mainObject->accNavigate(NAVDIR_FIRSTCHILD, Id(CHILDID_SELF), &to), S_OK);
+  EXPECT_EQ(Utf8(Read(mainObject.Get(), to).Name), Utf8(MainWindow[0].Name));
+  VariantClear(&to);
+  ASSERT_EQ(mainObject->accNavigate(NAVDIR_LASTCHILD, Id(CHILDID_SELF), &to), S_OK);
+  EXPECT_EQ(Read(mainObject.Get(), to).Role, Text_) << "the edit box comes last, as an object of its own";
+  VariantClear(&to);
+  constexpr long count = std::size(MainWindow);
+  for (long i = 1; i < count; ++i) {
+    ASSERT_EQ(mainObject->accNavigate(NAVDIR_NEXT, Id(i), &to), S_OK) << i;
+    EXPECT_EQ(Utf8(Read(mainObject.Get(), to).Name), Utf8(MainWindow[i].Name)) << "after " << i;
+    VariantClear(&to);
+    ASSERT_EQ(mainObject->accNavigate(NAVDIR_PREVIOUS, Id(i + 1), &to), S_OK) << i + 1;
+    if (to.vt == VT_I4) {
+      EXPECT_EQ(to.lVal, i);
+    }
+    VariantClear(&to);
+  }
+  EXPECT_EQ(mainObject->accNavigate(NAVDIR_NEXT, Id(count), &to), S_FALSE);
+  EXPECT_EQ(to.vt, VT_EMPTY);
+  EXPECT_EQ(mainObject->accNavigate(NAVDIR_PREVIOUS, Id(1), &to), S_FALSE);
+  EXPECT_EQ(mainObject->accNavigate(NAVDIR_FIRSTCHILD, Id(1), &to), S_FALSE) << "a control has no children";
+  EXPECT_EQ(mainObject->accNavigate(NAVDIR_NEXT, Id(count + 1), &to), E_INVALIDARG);
+  // By side, along the rows as the window shows them.
+  const struct {
+    long from, direction;
+    const wchar_t* to;
+  } sides[] = {
+      {7, NAVDIR_RIGHT, L"Скриншот спустя … секунды"},  // Скриншот спустя → the box
+      {8, NAVDIR_RIGHT, L"ВЫПОЛНИТЬ"},                  // секунды → the second ВЫПОЛНИТЬ
+      {8, NAVDIR_LEFT, L"Скриншот спустя … секунды"},
+      {4, NAVDIR_RIGHT, L"ВЫПОЛНИТЬ"},
+      {1, NAVDIR_RIGHT, L"О программе"},
+      {2, NAVDIR_LEFT, L"Свернуть в трей"},
+  };
+  for (const auto& s : sides) {
+    ASSERT_EQ(mainObject->accNavigate(s.direction, Id(s.from), &to), S_OK) << s.from << " " << s.direction;
+    EXPECT_EQ(Utf8(Read(mainObject.Get(), to).Name), Utf8(s.to)) << s.from << " " << s.direction;
+    VariantClear(&to);
+  }
+}
+
+TEST_F(Accessibility, TheFocusIsTheEditBoxAndNothingElseTakesIt) {
+  VARIANT focus;
+  VariantInit(&focus);
+  ASSERT_TRUE(Poll(10000,
+                   [&] {
+                     VariantClear(&focus);
+                     return mainObject->get_accFocus(&focus) == S_OK && focus.vt == VT_DISPATCH;
+                   }))
+      << "the focus as a client sees it: vt " << focus.vt;
+  const TElement e = Read(mainObject.Get(), focus);
+  VariantClear(&focus);
+  EXPECT_EQ(Utf8(e.Name), Utf8(MainWindow[MainChildEdit - 1].Name));
+  EXPECT_TRUE(e.State & STATE_SYSTEM_FOCUSED);
+  for (long i = 1; i < MainChildEdit; ++i) {
+    EXPECT_EQ(Read(mainObject.Get(), i).State & (STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED), 0) << i;
+  }
+  // Its parent is the window's object.
+  HWND edit = FindWindowExW(main, nullptr, L"Edit", nullptr);
+  TRef<IAccessible> box;
+  ASSERT_TRUE(ClientObject(edit, box));
+  TRef<IDispatch> parent;
+  ASSERT_EQ(box->get_accParent(parent.Out()), S_OK);
+  TRef<IAccessible> parentObject;
+  ASSERT_HRESULT_SUCCEEDED(parent->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(parentObject.Out())));
+  long count = 0;
+  EXPECT_EQ(parentObject->get_accChildCount(&count), S_OK);
+  EXPECT_EQ(count, MainChildEdit);
+}
+
+TEST_F(Accessibility, ControlsThatDoNotActHaveNoDefaultAction) {
+  for (long child : {3L, 4L, 6L, 7L, 8L}) {
+    EXPECT_EQ(Do(mainObject.Get(), child), DISP_E_MEMBERNOTFOUND) << child;
+  }
+  EXPECT_TRUE(program.Folder().Files().empty());
+  EXPECT_TRUE(IsWindowVisible(main));
+}
+
+TEST_F(Accessibility, TheFirstExecuteTakesAPicture) {
+  ASSERT_EQ(Do(mainObject.Get(), MainImmediate), S_OK);
+  EXPECT_TRUE(Poll(20000, [&] { return program.Folder().Files().size() == 1; })) << "no capture file";
+  EXPECT_TRUE(Poll(10000, [&] { return IsWindowVisible(main) != FALSE; })) << "the window did not come back";
+}
+
+TEST_F(Accessibility, TheSecondExecuteTakesAPictureAfterTheDelay) {
+  SetDelay(L"1");
+  const ULONGLONG start = GetTickCount64();
+  ASSERT_EQ(Do(mainObject.Get(), MainDelayed), S_OK);
+  EXPECT_TRUE(Poll(20000, [&] { return program.Folder().Files().size() == 1; })) << "no capture file";
+  EXPECT_GE(GetTickCount64() - start, 900u) << "the picture came before its delay";
+  EXPECT_TRUE(Poll(10000, [&] { return IsWindowVisible(main) != FALSE; })) << "the window did not come back";
+}
+
+// A screen reader calls from its own thread and must never wait on the box a handler opens.
+TEST_F(Accessibility, AnInvalidDelayGivesTheErrorBoxAfterTheCallHasReturned) {
+  SetDelay(L"x");
+  struct TCall {
+    HWND main;
+    const TProgram* program;
+    HRESULT result = E_PENDING;
+    bool boxAtReturn = true;
+  } call{main, &program};
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](void* p) -> DWORD {
+        auto* c = static_cast<TCall*>(p);
+        CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        {
+          TRef<IAccessible> object;
+          if (ClientObject(c->main, object)) {
+            c->result = object->accDoDefaultAction(Id(MainDelayed));
+            c->boxAtReturn = c->program->MessageBox() != nullptr;
+          }
+        }
+        CoUninitialize();
+        return 0;
+      },
+      &call, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  const DWORD waited = WaitForSingleObject(thread, 20000);
+  if (waited != WAIT_OBJECT_0) TerminateThread(thread, 1);
+  CloseHandle(thread);
+  ASSERT_EQ(waited, WAIT_OBJECT_0) << "the call waited on the handler";
+  EXPECT_EQ(call.result, S_OK);
+  EXPECT_FALSE(call.boxAtReturn) << "the box was there before the call returned";
+  HWND box = nullptr;
+  ASSERT_TRUE(Poll(20000, [&] { return (box = program.MessageBox()) != nullptr; })) << "no error box";
+  HWND text = FindWindowExW(box, nullptr, L"Static", nullptr);
+  while (text && GetWindowTextLengthW(text) == 0) text = FindWindowExW(box, text, L"Static", nullptr);
+  ASSERT_NE(text, nullptr);
+  wchar_t buffer[256];
+  DWORD_PTR n = 0;
+  SendMessageTimeoutW(text, WM_GETTEXT, 256, reinterpret_cast<LPARAM>(buffer), SMTO_ABORTIFHUNG, 2000, &n);
+  EXPECT_EQ(Utf8(std::wstring(buffer, n)), "''x'' is not a valid integer value.");
+  // While the box is open the window takes no click, and a client is told so.
+  EXPECT_TRUE(Read(mainObject.Get(), MainImmediate).State & STATE_SYSTEM_UNAVAILABLE);
+  EXPECT_EQ(Do(mainObject.Get(), MainImmediate), E_FAIL);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(Poll(10000, [&] { return program.MessageBox() == nullptr; }));
+  EXPECT_TRUE(IsWindowVisible(main)) << "a refused delay leaves the window";
+  EXPECT_TRUE(program.Folder().Files().empty());
+}
+
+TEST_F(Accessibility, TheTrayButtonPutsTheWindowAwayAndTheIconBringsItBack) {
+  ASSERT_EQ(Do(mainObject.Get(), MainTray), S_OK);
+  ASSERT_TRUE(Poll(10000, [&] { return !IsWindowVisible(main); })) << "the window is still there";
+  EXPECT_TRUE(Read(mainObject.Get(), MainTray).State & STATE_SYSTEM_INVISIBLE);
+  EXPECT_EQ(Do(mainObject.Get(), MainTray), E_FAIL) << "a hidden window takes no click";
+  // The icon's own way back: a click on it, as the shell reports it to the icon's window.
+  HWND icon = program.Find(L"", L"KdlTrayIcon", false);
+  ASSERT_NE(icon, nullptr);
+  PostMessageW(icon, WM_APP, 1, WM_LBUTTONDOWN);
+  PostMessageW(icon, WM_APP, 1, WM_LBUTTONUP);
+  EXPECT_TRUE(Poll(10000, [&] { return IsWindowVisible(main) != FALSE; }));
+}
+
+TEST_F(Accessibility, TheAboutButtonShowsTheAboutWindowAndItsLinksOpenTheirPagesOnce) {
+  HWND about = ShowAbout();
+  ASSERT_NE(about, nullptr) << "no About window";
+  TRef<IAccessible> aboutObject;
+  ASSERT_TRUE(ClientObject(about, aboutObject));
+  const std::wstring opened = Environment("KDL_OPENED");
+  ASSERT_FALSE(opened.empty()) << "KDL_OPENED is not set";
+  auto lines = [&] {
+    std::vector<std::string> read;
+    std::string bytes;
+    HANDLE h = CreateFileW(opened.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    if (h == INVALID_HANDLE_VALUE) return read;
+    char buffer[4096];
+    DWORD n = 0;
+    while (ReadFile(h, buffer, sizeof buffer, &n, nullptr) && n > 0) bytes.append(buffer, n);
+    CloseHandle(h);
+    for (std::size_t at = 0, end; (end = bytes.find('\n', at)) != std::string::npos; at = end + 1)
+      read.push_back(bytes.substr(at, end - at));
+    return read;
+  };
+  ASSERT_EQ(Do(aboutObject.Get(), AboutLogo), S_OK);
+  ASSERT_TRUE(Poll(20000, [&] { return lines().size() == 1; })) << "the browser was not asked";
+  EXPECT_EQ(lines()[0], "https://social.example/studio.mayak");
+  ASSERT_EQ(Do(aboutObject.Get(), AboutCustomer), S_OK);
+  ASSERT_TRUE(Poll(20000, [&] { return lines().size() >= 2; })) << "the browser was not asked";
+  EXPECT_EQ(lines(), (std::vector<std::string>{"https://social.example/studio.mayak", "https://firm.example/"}));
+  EXPECT_TRUE(IsWindowVisible(about));
+}
+
+}  // namespace
