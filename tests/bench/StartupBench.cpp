@@ -15,7 +15,6 @@
 #include <windows.h>
 
 #include <algorithm>
-#include <iterator>
 #include <optional>
 #include <utility>
 #include <cstdio>
@@ -74,7 +73,8 @@ TRun Start(const std::wstring& exe, const std::wstring& dir, const wchar_t* capt
   const double t0 = NowMs();
   if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &r.pi)) return r;
   while (!(r.window = VisibleWindowOf(r.pi.dwProcessId, caption)) && NowMs() - t0 < 30000) Sleep(1);
-  r.shownAfter = NowMs() - t0;
+  // A window that never showed has no time to report: 0, left out of every figure.
+  if (r.window) r.shownAfter = NowMs() - t0;
   return r;
 }
 
@@ -245,10 +245,18 @@ int wmain(int argc, wchar_t** argv) {
   RemoveDirectoryW(dir.c_str());
 
   auto sum = [](const double(&two)[2]) { return two[0] + two[1]; };
-  auto starts = [&](auto member) {
+  auto starts = [&](auto member) -> std::optional<double> {
     std::vector<double> v;
-    for (const TRound& r : rounds) v.insert(v.end(), std::begin(r.*member), std::end(r.*member));
+    for (const TRound& r : rounds)
+      for (double shown : r.*member)
+        if (shown > 0) v.push_back(shown);
+    if (v.empty()) return std::nullopt;
     return Median(v);
+  };
+  const auto allShown = [](const TRound& r) {
+    return std::ranges::all_of(r.ours, [](double t) { return t > 0; }) &&
+           std::ranges::all_of(r.bare, [](double t) { return t > 0; }) &&
+           std::ranges::all_of(r.themed, [](double t) { return t > 0; });
   };
   const auto gave = [](double TRound::*key) { return [key](const TRound& r) { return r.*key > 0; }; };
   const auto figure = [](double TRound::*key) { return [key](const TRound& r) { return r.*key; }; };
@@ -257,8 +265,10 @@ int wmain(int argc, wchar_t** argv) {
   Key("start_bare_ms", starts(&TRound::bare));
   Key("start_themed_ms", starts(&TRound::themed));
   // Each round's two starts of the program against the floors' two of the same round.
-  Key("start_paired_bare", MedianOf(rounds, [&](const TRound& r) { return sum(r.ours) / sum(r.bare); }));
-  Key("start_paired_themed", MedianOf(rounds, [&](const TRound& r) { return sum(r.ours) / sum(r.themed); }));
+  Key("start_paired_bare", MedianOf(
+                               rounds, [&](const TRound& r) { return sum(r.ours) / sum(r.bare); }, allShown));
+  Key("start_paired_themed", MedianOf(
+                                 rounds, [&](const TRound& r) { return sum(r.ours) / sum(r.themed); }, allShown));
   Key("input_ready_ms", MedianOf(rounds, figure(&TRound::untilInput)));
   Key("input_ready_again_ms", MedianOf(rounds, figure(&TRound::untilInputAgain), gave(&TRound::f12Again)));
   std::printf("short_delay_ms %.2f\n", ShortDelay);
