@@ -19,6 +19,7 @@
 #include "vcl/Graphics.h"
 #include "vcl/Resources.h"
 #include "vcl/SysUtils.h"
+#include "DrawnArt.h"  // made by the build from resources/drawn-art
 
 namespace vcl {
 
@@ -275,8 +276,8 @@ std::unique_ptr<TGraphic> LoadPictureResource(const std::u16string& name, HMODUL
 
 namespace {
 
-// The scales drawn art is made at besides its own, in percent.
-constexpr int DrawnScales[] = {125, 150, 175, 200, 250, 300};
+// The scales drawn art is made at besides its own, in percent; the build has embedded every one.
+constexpr auto& DrawnScales = drawn::Scales;
 
 bool HasResource(HMODULE module, const std::u16string& name) { return FindResourceW(module, W(name), RT_RCDATA); }
 

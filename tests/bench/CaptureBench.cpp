@@ -1,11 +1,13 @@
 // One capture against its floor, measured in the same run on the same screen: the floor is the bare
 // block transfer of the screen into a screen-compatible bitmap plus one raw write of as many bytes
-// as the capture's file has. Prints milliseconds per operation (median of the runs) and the ratio.
+// as the capture's file has. Prints its figures as `key value` lines: milliseconds per operation
+// (median of the runs), and the memory in MiB; the goals are tools/bench's.
 #include <windows.h>
 #include <psapi.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,7 +32,11 @@ double MiB(SIZE_T bytes) { return static_cast<double>(bytes) / (1024.0 * 1024.0)
 PROCESS_MEMORY_COUNTERS Memory() {
   PROCESS_MEMORY_COUNTERS m{};
   m.cb = sizeof m;
-  GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof m);
+  // A figure that could not be read is none: the keys are then missing, not 0.
+  if (!GetProcessMemoryInfo(GetCurrentProcess(), &m, sizeof m)) {
+    std::fprintf(stderr, "GetProcessMemoryInfo failed: %lu\n", GetLastError());
+    std::exit(1);
+  }
   return m;
 }
 
@@ -52,13 +58,9 @@ int MemoryRun(int count) {
     if (i == 10) afterTen = MiB(Memory().WorkingSetSize);
   }
   const PROCESS_MEMORY_COUNTERS m = Memory();
-  const double limit = before + pixels + 4;
-  std::printf(
-      "memory at %dx%d x %d: working set before the first capture %.1f MiB, peak during %d captures %.1f MiB "
-      "(limit %.1f = before + one screen %.1f + 4), after 10 captures %.1f MiB, after %d %.1f MiB\n",
-      w, h, depth, before, count, MiB(m.PeakWorkingSetSize), limit, pixels, afterTen, count, MiB(m.WorkingSetSize));
-  std::printf("memory-data: peak %.1f limit %.1f ten %.1f all %.1f\n", MiB(m.PeakWorkingSetSize), limit, afterTen,
-              MiB(m.WorkingSetSize));
+  std::printf("width %d\nheight %d\ndepth %d\ncaptures %d\n", w, h, depth, count);
+  std::printf("before_mib %.2f\npixels_mib %.2f\npeak_mib %.2f\nafter_10_mib %.2f\nafter_all_mib %.2f\n", before,
+              pixels, MiB(m.PeakWorkingSetSize), afterTen, MiB(m.WorkingSetSize));
   return 0;
 }
 
@@ -73,18 +75,34 @@ int MemoryFloor() {
   StretchBlt(target.Canvas().Handle(), 0, 0, w, h, screen, 0, 0, w, h, SRCCOPY);
   GdiFlush();
   ReleaseDC(nullptr, screen);
-  std::printf(
-      "memory floor: one bare screen copy into a ready bitmap peaks %.1f MiB above the working set with "
-      "that bitmap (%.1f MiB)\n",
-      MiB(Memory().PeakWorkingSetSize) - ready, ready);
-  std::printf("memory-floor-data: extra %.1f\n", MiB(Memory().PeakWorkingSetSize) - ready);
+  std::printf("ready_mib %.2f\nextra_mib %.2f\n", ready, MiB(Memory().PeakWorkingSetSize) - ready);
   return 0;
+}
+
+// The floor of the first capture of a process and of its next, each after the same half second of
+// quiet as F12's own capture: the first screen copy of a process and the first after a pause are
+// slower than ones back to back. For bench_startup, which reads fresh-floor.txt in the current folder.
+int FreshFloor() {
+  TCaptureFloor floor;
+  double figures[2];
+  for (double& f : figures) {
+    Sleep(500);
+    const double blit = floor.Blit();
+    f = blit + floor.Write(L"fresh-floor.bin");
+  }
+  // Written whole under another name and then renamed, so that the reader never reads half of it.
+  FILE* out = std::fopen("fresh-floor.part", "w");
+  if (!out) return 1;
+  std::fprintf(out, "first_ms %.2f\nnext_ms %.2f\n", figures[0], figures[1]);
+  std::fclose(out);
+  return MoveFileExW(L"fresh-floor.part", L"fresh-floor.txt", MOVEFILE_REPLACE_EXISTING) ? 0 : 1;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == "--memory-floor") return MemoryFloor();
+  if (argc > 1 && std::string(argv[1]) == "--fresh-floor") return FreshFloor();
   wchar_t tmp[MAX_PATH];
   GetTempPathW(MAX_PATH, tmp);
   if (argc > 2 && std::string(argv[1]) == "--memory") {
@@ -123,22 +141,15 @@ int main(int argc, char** argv) {
   SetCurrentDirectoryW(tmp);
   RemoveDirectoryW(dir.c_str());
 
-  const double floor = floors.Floor();
-  std::printf("screen %dx%d at %d bits, file %zu bytes, median of %d runs\n", bare.Width(), bare.Height(), bare.Depth(),
+  std::printf("width %d\nheight %d\ndepth %d\nfile_bytes %zu\nruns %d\n", bare.Width(), bare.Height(), bare.Depth(),
               bare.FileBytes(), runs);
-  std::printf("floor:   StretchBlt %.1f ms, raw write %.1f ms (medians of each); the two in one round %.1f ms\n",
-              floors.BlitMedian(), floors.WriteMedian(), floor);
-  std::printf("capture: blit, device-independent copy, write %.1f ms\n", Median(capture));
-  std::printf("of which the device-independent copy alone (written nowhere): %.1f ms\n", Median(save));
-  const double ratio = Median(capture) / floor;
-  std::printf("ratio capture / floor: %.2f\n", ratio);
-  // The same figure less exposed to this machine's swings, which last longer than one round: each
-  // capture against the floor measured just before it, in the same round.
+  std::printf("floor_blit_ms %.2f\nfloor_write_ms %.2f\n", floors.BlitMedian(), floors.WriteMedian());
+  std::printf("floor_ms %.2f\ncapture_ms %.2f\n", floors.Floor(), Median(capture));
+  std::printf("device_independent_copy_ms %.2f\n", Median(save));
+  // Less exposed to this machine's swings, which last longer than one round: each capture against
+  // the floor measured just before it, in the same round.
   std::vector<double> paired;
   for (std::size_t i = 0; i < capture.size(); ++i) paired.push_back(capture[i] / floors[i]);
-  const double pairedRatio = Median(paired);
-  std::printf("  each capture against the floor of its own round, median: %.2f (reported)\n", pairedRatio);
-  std::printf("capture-goal: %dx%d x %d ratio %.2f floor %.1f paired %.2f %s\n", bare.Width(), bare.Height(),
-              bare.Depth(), ratio, floor, pairedRatio, ratio <= 1.10 ? "met" : "NOT met");
+  std::printf("paired_ratio %.3f\n", Median(paired));
   return 0;
 }

@@ -6,11 +6,17 @@
 //   work after the delay also against the floor of a capture (the screen's bare copy and one raw
 //   write of the file's bytes) in the same session and round: once right after the key, and once
 //   after the same half second of quiet that the key's own capture follows. The screen copy is
-//   slower after a pause than back to back, so only the second is the floor of that capture.
-// Prints medians in milliseconds and the ratios.
+//   slower after a pause than back to back, so only the second is the floor of that capture; and
+//   the first capture of a process is slower than the next, so the goal's floor is taken in a
+//   fresh process (bench_capture --fresh-floor): its first copy and write after the half second,
+//   and its next after another.
+// Prints medians in milliseconds and the ratios as `key value` lines, one figure a line; a figure
+// that was not measured is left out, never printed as 0. The goals are tools/bench's.
 #include <windows.h>
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -28,7 +34,7 @@ constexpr double ShortDelay = 500;
 
 // A key's work after the short delay against a floor. A key that gave no file (0) has no work to
 // set against it; it counts as missed.
-double WorkOver(double key, double floor) { return key > 0 ? (key - ShortDelay) / floor : Missed; }
+double WorkOver(double key, double floor) { return key > 0 && floor > 0 ? (key - ShortDelay) / floor : Missed; }
 
 HWND VisibleWindowOf(DWORD pid, const wchar_t* caption) {
   struct T {
@@ -67,7 +73,8 @@ TRun Start(const std::wstring& exe, const std::wstring& dir, const wchar_t* capt
   const double t0 = NowMs();
   if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &r.pi)) return r;
   while (!(r.window = VisibleWindowOf(r.pi.dwProcessId, caption)) && NowMs() - t0 < 30000) Sleep(1);
-  r.shownAfter = NowMs() - t0;
+  // A window that never showed has no time to report: 0, left out of every figure.
+  if (r.window) r.shownAfter = NowMs() - t0;
   return r;
 }
 
@@ -128,6 +135,59 @@ std::wstring Here(const wchar_t* name) {
   return p.substr(0, p.find_last_of(L'\\') + 1) + name;
 }
 
+// The floor of a capture in a fresh process, its first and its next after the same half second of
+// quiet each; 0 for one that did not come.
+std::pair<double, double> FreshFloor(const std::wstring& dir) {
+  const std::wstring report = dir + L"\\fresh-floor.txt";
+  DeleteFileW(report.c_str());
+  const std::wstring exe = Here(L"bench_capture.exe");
+  std::wstring cmd = L"\"" + exe + L"\" --fresh-floor";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, dir.c_str(), &si, &pi)) return {};
+  if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  std::pair<double, double> floor{};
+  if (FILE* in = _wfopen(report.c_str(), L"r")) {
+    if (std::fscanf(in, "first_ms %lf next_ms %lf", &floor.first, &floor.second) != 2) floor = {};
+    std::fclose(in);
+  }
+  DeleteFileW(report.c_str());
+  return floor;
+}
+
+// One round's figures, in milliseconds. A key that gave no file is 0.
+struct TRound {
+  double bare[2], themed[2], ours[2];  // start to window shown, each started twice
+  double untilInput, untilInputAgain;
+  double f12, f12Again, f12AtOnce, f12AgainAtOnce;
+  double floor;                  // the capture's floor right after the first key, in the program's session
+  double quietFloor;             // the same after half a second of quiet
+  double freshFirst, freshNext;  // the floor in a fresh process after the quiet, then again in it
+};
+
+// The median of one figure over the rounds, leaving out those for which `counts` says it was not
+// measured; none measured is none to report.
+template <class F, class C>
+std::optional<double> MedianOf(const std::vector<TRound>& rounds, F figure, C counts) {
+  std::vector<double> v;
+  for (const TRound& r : rounds)
+    if (counts(r)) v.push_back(figure(r));
+  if (v.empty()) return std::nullopt;
+  return Median(v);
+}
+template <class F>
+std::optional<double> MedianOf(const std::vector<TRound>& rounds, F figure) {
+  return MedianOf(rounds, figure, [](const TRound&) { return true; });
+}
+
+// A figure not measured is left out: tools/bench then fails on its missing key rather than read a 0.
+void Key(const char* key, std::optional<double> value) {
+  if (value) std::printf("%s %.2f\n", key, *value);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -146,91 +206,90 @@ int wmain(int argc, wchar_t** argv) {
   // F12 is pressed once the program takes input (the first of a run, then the next one), and also
   // the moment the window is visible, at start and when it is back, when the key waits for the
   // rest of the show.
-  std::vector<double> bare, themed, ours, f12, f12Again, f12AtOnce, f12AgainAtOnce, ready, readyAgain;
-  std::vector<double> oursOverBare, oursOverThemed;  // each round's two starts against its two of a floor
-  TFloorSeries floors, quietFloors;
-  std::vector<double> f12OverFloor, f12AgainOverFloor, f12OverQuiet, f12AgainOverQuiet;
+  std::vector<TRound> rounds;
   TCaptureFloor captureFloor;
   for (int i = 0; i < runs + 1; ++i) {  // the first round warms the caches up and is not counted
+    TRound r{};
     // Each floor is started twice a round too, as the program is, for medians of as many starts.
-    TRun b = Start(Here(L"bench_bare_window.exe"), dir, L"Bare");
-    Stop(b);
-    TRun t = Start(Here(L"bench_themed_window.exe"), dir, L"Bare");
-    Stop(t);
-    TRun b2 = Start(Here(L"bench_bare_window.exe"), dir, L"Bare");
-    Stop(b2);
-    TRun t2 = Start(Here(L"bench_themed_window.exe"), dir, L"Bare");
-    Stop(t2);
+    for (int k = 0; k < 2; ++k) {
+      TRun b = Start(Here(L"bench_bare_window.exe"), dir, L"Bare");
+      Stop(b);
+      TRun t = Start(Here(L"bench_themed_window.exe"), dir, L"Bare");
+      Stop(t);
+      r.bare[k] = b.shownAfter;
+      r.themed[k] = t.shownAfter;
+    }
     TRun p = Start(program, dir, main);
-    const double untilInput = UntilTakesInput(p);
-    const double first = F12(p, dir);
+    r.untilInput = UntilTakesInput(p);
+    r.f12 = F12(p, dir);
     const double blit = captureFloor.Blit();
-    const double write = captureFloor.Write(dir + L"\\floor.bin");
+    r.floor = blit + captureFloor.Write(dir + L"\\floor.bin");
     Sleep(static_cast<DWORD>(ShortDelay));
     const double quietBlit = captureFloor.Blit();
-    const double quietWrite = captureFloor.Write(dir + L"\\floor.bin");
+    r.quietFloor = quietBlit + captureFloor.Write(dir + L"\\floor.bin");
     const bool back = VisibleWindowOf(p.pi.dwProcessId, main) != nullptr;
-    const double untilInputAgain = back ? UntilTakesInput(p) : 0;
-    const double again = back ? F12(p, dir) : 0;
-    const double againAtOnce = VisibleWindowOf(p.pi.dwProcessId, main) ? F12(p, dir) : 0;
+    r.untilInputAgain = back ? UntilTakesInput(p) : 0;
+    r.f12Again = back ? F12(p, dir) : 0;
+    r.f12AgainAtOnce = VisibleWindowOf(p.pi.dwProcessId, main) ? F12(p, dir) : 0;
     Stop(p);
     TRun q = Start(program, dir, main);
-    const double atOnce = F12(q, dir);
+    r.ours[0] = p.shownAfter;
+    r.ours[1] = q.shownAfter;
+    r.f12AtOnce = F12(q, dir);
     Stop(q);
-    if (i == 0) continue;
-    bare.push_back(b.shownAfter);
-    bare.push_back(b2.shownAfter);
-    themed.push_back(t.shownAfter);
-    themed.push_back(t2.shownAfter);
-    ours.push_back(p.shownAfter);
-    ours.push_back(q.shownAfter);
-    oursOverBare.push_back((p.shownAfter + q.shownAfter) / (b.shownAfter + b2.shownAfter));
-    oursOverThemed.push_back((p.shownAfter + q.shownAfter) / (t.shownAfter + t2.shownAfter));
-    ready.push_back(untilInput);
-    readyAgain.push_back(untilInputAgain);
-    f12.push_back(first);
-    f12Again.push_back(again);
-    const double floor = floors.Add(blit, write);
-    f12OverFloor.push_back(WorkOver(first, floor));
-    f12AgainOverFloor.push_back(WorkOver(again, floor));
-    const double quiet = quietFloors.Add(quietBlit, quietWrite);
-    f12OverQuiet.push_back(WorkOver(first, quiet));
-    f12AgainOverQuiet.push_back(WorkOver(again, quiet));
-    f12AtOnce.push_back(atOnce);
-    f12AgainAtOnce.push_back(againAtOnce);
+    const auto fresh = FreshFloor(dir);
+    r.freshFirst = fresh.first;
+    r.freshNext = fresh.second;
+    if (i > 0) rounds.push_back(r);
   }
   RemoveDirectoryW(dir.c_str());
-  std::printf("start to window shown: program %.0f ms, bare window %.0f ms, ratio %.2f (median of %d and of %d)\n",
-              Median(ours), Median(bare), Median(ours) / Median(bare), 2 * runs, 2 * runs);
-  std::printf(
-      "  against a bare window with the program's manifest and one edit box: %.0f ms, ratio %.2f (the themed "
-      "controls' library alone: %.0f ms)\n",
-      Median(themed), Median(ours) / Median(themed), Median(themed) - Median(bare));
-  std::printf(
-      "  each round's starts against the floors' starts of the same round, median: %.2f to the bare window, %.2f to "
-      "the one with the manifest and edit box (reported)\n",
-      Median(oursOverBare), Median(oursOverThemed));
-  std::printf("startup-paired: bare %.2f themed %.2f\n", Median(oursOverBare), Median(oursOverThemed));
-  std::printf("  from the window shown to the program taking input: %.0f ms at start, %.0f ms when it is back\n",
-              Median(ready), Median(readyAgain));
-  std::printf("F12 to picture closed: %.0f ms, of which the short delay is %.0f ms: %.0f ms of work\n", Median(f12),
-              ShortDelay, Median(f12) - ShortDelay);
-  std::printf("  the next F12 in the same run: %.0f ms, %.0f ms of work\n", Median(f12Again),
-              Median(f12Again) - ShortDelay);
-  std::printf(
-      "  the floor of a capture right after the first, in the same rounds: StretchBlt %.1f ms, raw write %.1f ms "
-      "(medians of each), the two %.1f ms; each key's work against its round's floor, median: %.2f for the first, %.2f "
-      "for the next\n",
-      floors.BlitMedian(), floors.WriteMedian(), floors.Floor(), Median(f12OverFloor), Median(f12AgainOverFloor));
-  std::printf("f12-goal: first %.2f next %.2f\n", Median(f12OverFloor), Median(f12AgainOverFloor));
-  std::printf(
-      "  the same floor after half a second of quiet, as the key's own capture comes: StretchBlt %.1f ms, raw write "
-      "%.1f ms, the two %.1f ms; each key's work against it, median: %.2f for the first, %.2f for the next\n",
-      quietFloors.BlitMedian(), quietFloors.WriteMedian(), quietFloors.Floor(), Median(f12OverQuiet),
-      Median(f12AgainOverQuiet));
-  std::printf("f12-quiet-goal: first %.2f next %.2f floor %.1f\n", Median(f12OverQuiet), Median(f12AgainOverQuiet),
-              quietFloors.Floor());
-  std::printf("  pressed the moment the window is shown: %.0f ms at start, %.0f ms when it is back (reported)\n",
-              Median(f12AtOnce), Median(f12AgainAtOnce));
+
+  auto sum = [](const double(&two)[2]) { return two[0] + two[1]; };
+  auto starts = [&](auto member) -> std::optional<double> {
+    std::vector<double> v;
+    for (const TRound& r : rounds)
+      for (double shown : r.*member)
+        if (shown > 0) v.push_back(shown);
+    if (v.empty()) return std::nullopt;
+    return Median(v);
+  };
+  const auto allShown = [](const TRound& r) {
+    return std::ranges::all_of(r.ours, [](double t) { return t > 0; }) &&
+           std::ranges::all_of(r.bare, [](double t) { return t > 0; }) &&
+           std::ranges::all_of(r.themed, [](double t) { return t > 0; });
+  };
+  const auto gave = [](double TRound::*key) { return [key](const TRound& r) { return r.*key > 0; }; };
+  const auto figure = [](double TRound::*key) { return [key](const TRound& r) { return r.*key; }; };
+  std::printf("rounds %d\n", runs);
+  Key("start_program_ms", starts(&TRound::ours));
+  Key("start_bare_ms", starts(&TRound::bare));
+  Key("start_themed_ms", starts(&TRound::themed));
+  // Each round's two starts of the program against the floors' two of the same round.
+  Key("start_paired_bare", MedianOf(
+                               rounds, [&](const TRound& r) { return sum(r.ours) / sum(r.bare); }, allShown));
+  Key("start_paired_themed", MedianOf(
+                                 rounds, [&](const TRound& r) { return sum(r.ours) / sum(r.themed); }, allShown));
+  Key("input_ready_ms", MedianOf(rounds, figure(&TRound::untilInput)));
+  Key("input_ready_again_ms", MedianOf(rounds, figure(&TRound::untilInputAgain), gave(&TRound::f12Again)));
+  std::printf("short_delay_ms %.2f\n", ShortDelay);
+  Key("f12_first_ms", MedianOf(rounds, figure(&TRound::f12), gave(&TRound::f12)));
+  Key("f12_next_ms", MedianOf(rounds, figure(&TRound::f12Again), gave(&TRound::f12Again)));
+  std::printf("f12_missed %d\n", static_cast<int>(std::count_if(rounds.begin(), rounds.end(), [](const TRound& r) {
+                return r.f12 == 0 || r.f12Again == 0;
+              })));
+  Key("fresh_floor_first_ms", MedianOf(rounds, figure(&TRound::freshFirst), gave(&TRound::freshFirst)));
+  Key("fresh_floor_next_ms", MedianOf(rounds, figure(&TRound::freshNext), gave(&TRound::freshNext)));
+  // Reported: each key's work against the floors of its own round.
+  Key("f12_first_over_fresh_paired", MedianOf(rounds, [](const TRound& r) { return WorkOver(r.f12, r.freshFirst); }));
+  Key("f12_next_over_fresh_paired",
+      MedianOf(rounds, [](const TRound& r) { return WorkOver(r.f12Again, r.freshNext); }));
+  Key("session_floor_ms", MedianOf(rounds, figure(&TRound::floor)));
+  Key("session_quiet_floor_ms", MedianOf(rounds, figure(&TRound::quietFloor)));
+  Key("f12_first_over_session_quiet_paired",
+      MedianOf(rounds, [](const TRound& r) { return WorkOver(r.f12, r.quietFloor); }));
+  Key("f12_next_over_session_quiet_paired",
+      MedianOf(rounds, [](const TRound& r) { return WorkOver(r.f12Again, r.quietFloor); }));
+  Key("f12_at_once_ms", MedianOf(rounds, figure(&TRound::f12AtOnce), gave(&TRound::f12AtOnce)));
+  Key("f12_at_once_again_ms", MedianOf(rounds, figure(&TRound::f12AgainAtOnce), gave(&TRound::f12AgainAtOnce)));
   return 0;
 }
