@@ -156,8 +156,15 @@ long StateOf(const TForm& form, const TControl& c) {
 IAccessible* MakeFormObject(TForm& form);
 IAccessible* MakeWindowedObject(TForm& form, TControl& control);
 
+// COM interfaces have no destructor: an object frees itself in its last Release, through its own
+// virtual destructor, never through an interface pointer.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
 // One reference counted object; its IDispatch is there for the interface's shape only: clients
 // call IAccessible's methods directly.
+// Its destructor is protected, since only its own Release deletes it, and virtual, since the object
+// deleted is the derived one.
+// NOLINTNEXTLINE(cppcoreguidelines-virtual-class-destructor)
 class TAccessible : public IAccessible {
 public:
   TAccessible(const TAccessible&) = delete;
@@ -212,6 +219,7 @@ protected:
 private:
   LONG references_ = 1;
 };
+#pragma GCC diagnostic pop
 
 // A control with a window of its own (the edit box): the system's object for it, with the name that
 // the labels around it give and the form's object as its parent.
@@ -562,6 +570,7 @@ IAccessible* MakeFormObject(TForm& form) {
   if (!Oleacc() || !form.Handle()) return nullptr;
   IAccessible* standard = StandardObject(form.Handle());
   if (!standard) return nullptr;
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): a COM object, freed by its last Release
   auto* object = new (std::nothrow) TFormAccessible(form, standard);
   if (!object) standard->Release();
   return object;
@@ -571,6 +580,7 @@ IAccessible* MakeWindowedObject(TForm& form, TControl& control) {
   if (!Oleacc() || !form.Handle() || !control.Handle()) return nullptr;
   IAccessible* standard = StandardObject(control.Handle());
   if (!standard) return nullptr;
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): a COM object, freed by its last Release
   auto* object = new (std::nothrow) TWindowedAccessible(form, control.Handle(), standard);
   if (!object) standard->Release();
   return object;

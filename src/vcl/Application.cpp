@@ -80,6 +80,7 @@ void TApplication::HandleAllNeeded() {
 std::map<UINT_PTR, TApplication*>& TApplication::ThreadTimers() {
   // Never freed: an application that outlives the thread's own objects (the program's, at exit)
   // still stops its timers into it.
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): kept for the life of the thread on purpose
   static thread_local auto* timers = new std::map<UINT_PTR, TApplication*>;
   return *timers;
 }

@@ -23,6 +23,7 @@ std::u16string DescriptionText(const std::u16string& name) {
 // The icons a window class was registered with, and the dpi of their sizes. A class lasts as long as
 // the process, and so do they: never freed, so that no class is left holding a freed icon.
 std::map<std::u16string, TForm::TClassIcons>& TForm::ClassIcons() {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never freed, as said above
   static auto* icons = new std::map<std::u16string, TClassIcons>;
   return *icons;
 }

@@ -310,6 +310,7 @@ struct TPictureKey {
   }
 };
 std::map<TPictureKey, std::weak_ptr<const TGraphic>>& PicturesHeld() {
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): never freed, so that no picture outlives it at exit
   static auto* held = new std::map<TPictureKey, std::weak_ptr<const TGraphic>>;
   return *held;
 }

@@ -44,13 +44,13 @@ HWND VisibleWindowOf(DWORD pid, const wchar_t* caption) {
   } t{pid, caption, nullptr};
   EnumWindows(
       [](HWND w, LPARAM p) -> BOOL {
-        auto* t = reinterpret_cast<T*>(p);
+        auto* search = reinterpret_cast<T*>(p);
         DWORD owner = 0;
         GetWindowThreadProcessId(w, &owner);
         wchar_t text[64];
         InternalGetWindowText(w, text, 64);
-        if (owner == t->pid && IsWindowVisible(w) && wcscmp(text, t->caption) == 0) {
-          t->found = w;
+        if (owner == search->pid && IsWindowVisible(w) && wcscmp(text, search->caption) == 0) {
+          search->found = w;
           return FALSE;
         }
         return TRUE;

@@ -91,14 +91,14 @@ public:
     } s{pi_.dwProcessId, &caption, className, visibleOnly, nullptr};
     EnumWindows(
         [](HWND w, LPARAM p) -> BOOL {
-          auto* s = reinterpret_cast<TSearch*>(p);
+          auto* search = reinterpret_cast<TSearch*>(p);
           DWORD pid = 0;
           GetWindowThreadProcessId(w, &pid);
           wchar_t cls[64] = L"";
           GetClassNameW(w, cls, 64);
-          if (pid == s->pid && Text(w) == *s->caption && (!s->visible || IsWindowVisible(w)) &&
-              (!s->cls || wcscmp(cls, s->cls) == 0)) {
-            s->found = w;
+          if (pid == search->pid && Text(w) == *search->caption && (!search->visible || IsWindowVisible(w)) &&
+              (!search->cls || wcscmp(cls, search->cls) == 0)) {
+            search->found = w;
             return FALSE;
           }
           return TRUE;

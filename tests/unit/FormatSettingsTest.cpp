@@ -179,7 +179,7 @@ INSTANTIATE_TEST_SUITE_P(
         MissingItem{"Sunday", {TLocaleItem::DayName1 + 6}, {{"LongDayNames[0]", "Sunday"}}},
         MissingItem{"AbbrevSaturday", {TLocaleItem::AbbrevDayName1 + 5}, {{"ShortDayNames[6]", "Sat"}}},
         MissingItem{"AbbrevSunday", {TLocaleItem::AbbrevDayName1 + 6}, {{"ShortDayNames[0]", "Sun"}}}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& c) { return std::string(c.param.Name); });
 
 struct SeparatorCase {
   const char* Name;
@@ -208,7 +208,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(SeparatorCase{"Absent", std::nullopt, u'/', u':'}, SeparatorCase{"FullStop", u".", u'.', u'.'},
                     SeparatorCase{"Hyphen", u"-", u'-', u'-'}, SeparatorCase{"Cyrillic", u"ж", u'ж', u'ж'},
                     SeparatorCase{"TwoCharacters", u". ", u'/', u':'}, SeparatorCase{"Empty", u"", u'\0', u'\0'}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& c) { return std::string(c.param.Name); });
 
 TEST(PrepareFormatSettings, NamesAreReadWithRoomForTwoHundredFiftyFiveUnits) {
   FakeLocale locale = RussianLocale();
@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(
         ShortDateItems{"JapaneseEra", u"gg yy-MM-dd", u"3", LangJapanese, u"ggg ee/MM/dd"},
         ShortDateItems{"DefaultPatternInEraCalendar", std::nullopt, u"4", LangChinese, u"m/d/ee"},
         ShortDateItems{"JapaneseGregorianDropsEraNames", u"gg yyyy-MM-dd", u"1", LangJapanese, u" yyyy/MM/dd"}),
-    [](const auto& info) { return std::string(info.param.Name); });
+    [](const auto& c) { return std::string(c.param.Name); });
 
 struct PatternCase {
   std::u16string Pattern;

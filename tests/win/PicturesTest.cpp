@@ -324,7 +324,7 @@ TEST_P(PngDecoding, SizeTransparencyAndEveryPixel) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, PngDecoding, ::testing::ValuesIn(PngCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& c) { return std::string(c.param.Name); });
 
 struct TJpegCase {
   const char* Name;
@@ -354,7 +354,7 @@ TEST_P(JpegDecoding, SizeAndPixelsWithinTheCodingLoss) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, JpegDecoding, ::testing::ValuesIn(JpegCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& c) { return std::string(c.param.Name); });
 
 // ---- Drawing: natural size, clipped, transparent pixels show what is under them ----
 
@@ -409,7 +409,7 @@ TEST_P(Drawing, OnlyInsideTheClipAndAtTheNaturalSize) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Drawing, ::testing::ValuesIn(DrawCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& c) { return std::string(c.param.Name); });
 
 TEST(Drawing, EmptyPictureDrawsNothing) {
   TJPEGImage picture;
@@ -551,7 +551,7 @@ TEST_P(Damaged, LeavesNothingAllocated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Damaged, ::testing::ValuesIn(DamageCases),
-                         [](const auto& info) { return std::string(info.param.Name); });
+                         [](const auto& c) { return std::string(c.param.Name); });
 
 // Headers that claim more pixels than any bitmap holds: refused before decoding starts.
 std::string PngWithSize(std::string file, std::uint32_t width, std::uint32_t height) {

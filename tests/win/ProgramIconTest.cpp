@@ -134,7 +134,7 @@ TEST_P(ProgramIcon, FirstIconGroupIsMainicon) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ProgramIcon,
                          testing::Values(TSizeCase{"large", SM_CXICON, 32}, TSizeCase{"small", SM_CXSMICON, 16}),
-                         [](const testing::TestParamInfo<TSizeCase>& info) { return std::string(info.param.Name); });
+                         [](const testing::TestParamInfo<TSizeCase>& c) { return std::string(c.param.Name); });
 
 // The program file's resources, read without running it.
 class TResourceModule {

@@ -197,12 +197,12 @@ public:
   COLORREF Pixel(int x, int y) const {
     const int depth = Depth();
     const std::size_t row = RowAt(Height() - 1 - y);
-    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(f_[at]); };
+    auto at8 = [&](std::size_t at) { return static_cast<unsigned char>(f_[at]); };
     switch (depth) {
       case 32:
       case 24: {
         const std::size_t at = row + static_cast<std::size_t>(x) * static_cast<std::size_t>(depth / 8);
-        return RGB(byte(at + 2), byte(at + 1), byte(at));
+        return RGB(at8(at + 2), at8(at + 1), at8(at));
       }
       case 16: {
         const std::uint16_t w = U16(f_, row + 2 * static_cast<std::size_t>(x));
@@ -211,9 +211,9 @@ public:
       }
       default: {
         const std::size_t bit = static_cast<std::size_t>(x) * static_cast<std::size_t>(depth);
-        const int index = (byte(row + bit / 8) >> (8 - depth - static_cast<int>(bit % 8))) & ((1 << depth) - 1);
+        const int index = (at8(row + bit / 8) >> (8 - depth - static_cast<int>(bit % 8))) & ((1 << depth) - 1);
         const std::size_t entry = kHeaders + 4 * static_cast<std::size_t>(index);
-        return RGB(byte(entry + 2), byte(entry + 1), byte(entry));
+        return RGB(at8(entry + 2), at8(entry + 1), at8(entry));
       }
     }
   }

@@ -944,7 +944,14 @@ struct TSystemHandles {
   ULONG_PTR Reserved;
   TSystemHandle Handles[1];
 };
-constexpr auto kSystemExtendedHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(64);
+// Not among the enumerators winternl.h declares: the value is passed through the enum's own integer.
+const auto kSystemExtendedHandleInformation = [] {
+  SYSTEM_INFORMATION_CLASS value{};
+  const int number = 64;
+  static_assert(sizeof value == sizeof number);
+  std::memcpy(&value, &number, sizeof value);
+  return value;
+}();
 constexpr NTSTATUS kInfoLengthMismatch = static_cast<NTSTATUS>(0xC0000004L);
 
 DWORD HandleCountFromSystemTable(DWORD pid) {
