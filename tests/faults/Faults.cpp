@@ -18,17 +18,17 @@ enum : std::size_t {
 #define KDL_FAULT_INDEX(name, error, fail) k_##name,
   KDL_FAULT_FUNCTIONS(KDL_FAULT_INDEX)
 #undef KDL_FAULT_INDEX
-  k_GetProcAddress,
+      k_GetProcAddress,
   kCount
 };
 
 template <std::size_t I>
 struct TFailure;
-#define KDL_FAULT_FAILURE(name, error, fail)          \
-  template <>                                         \
-  struct TFailure<k_##name> {                         \
-    static constexpr DWORD Error = error;             \
-    static constexpr auto Call = fail;                \
+#define KDL_FAULT_FAILURE(name, error, fail) \
+  template <>                                \
+  struct TFailure<k_##name> {                \
+    static constexpr DWORD Error = error;    \
+    static constexpr auto Call = fail;       \
   };
 KDL_FAULT_FUNCTIONS(KDL_FAULT_FAILURE)
 #undef KDL_FAULT_FAILURE
@@ -97,8 +97,7 @@ bool Decide(std::size_t function, std::uintptr_t site) {
   ++s.calls[function];
   if (function != s.faultFunction || !Matches(s.fault, site)) return false;
   ++s.faultCalls;
-  const bool fail =
-      s.faultCalls == s.fault.number || (s.mode == TMode::Lasting && s.faultCalls > s.fault.number);
+  const bool fail = s.faultCalls == s.fault.number || (s.mode == TMode::Lasting && s.faultCalls > s.fault.number);
   if (fail) ++s.failures;
   return fail;
 }
@@ -122,7 +121,8 @@ void Done(std::size_t function, std::uintptr_t site, std::int64_t result, bool f
     const USHORT n = RtlCaptureStackBackTrace(0, 12, frames, nullptr);
     USHORT at = 0;
     while (at < n && Site(reinterpret_cast<std::uintptr_t>(frames[at])) != site) ++at;
-    for (int k = 0; k < 3 && at + 1 + k < n; ++k) r.callers[k] = Site(reinterpret_cast<std::uintptr_t>(frames[at + 1 + k]));
+    for (int k = 0; k < 3 && at + 1 + k < n; ++k)
+      r.callers[k] = Site(reinterpret_cast<std::uintptr_t>(frames[at + 1 + k]));
   }
   if (s.sink) s.sink(r);
   else if (s.recording) s.records.push_back(std::move(r));
@@ -193,8 +193,8 @@ void* Untyped(P p) {
 }
 
 const TEntry entries[kCount] = {
-#define KDL_FAULT_ENTRY(name, error, fail)                                  \
-  {#name, error, Untyped(&THook<k_##name, decltype(&::name)>::Call),        \
+#define KDL_FAULT_ENTRY(name, error, fail)                           \
+  {#name, error, Untyped(&THook<k_##name, decltype(&::name)>::Call), \
    reinterpret_cast<void**>(&THook<k_##name, decltype(&::name)>::Real)},
     KDL_FAULT_FUNCTIONS(KDL_FAULT_ENTRY)
 #undef KDL_FAULT_ENTRY
@@ -262,7 +262,8 @@ void Patch(bool install) {
     auto* slots = At<IMAGE_THUNK_DATA>(d->FirstThunk);
     for (; names->u1.AddressOfData; ++names, ++slots) {
       if (IMAGE_SNAP_BY_ORDINAL(names->u1.Ordinal)) continue;
-      const std::size_t i = Find(reinterpret_cast<const char*>(At<IMAGE_IMPORT_BY_NAME>(names->u1.AddressOfData)->Name));
+      const std::size_t i =
+          Find(reinterpret_cast<const char*>(At<IMAGE_IMPORT_BY_NAME>(names->u1.AddressOfData)->Name));
       if (i == kCount) continue;
       void** slot = reinterpret_cast<void**>(&slots->u1.Function);
       void* value;

@@ -37,8 +37,8 @@ struct TRecord {
   std::uintptr_t site = 0;  // offset into the patched module; an absolute address outside it
   unsigned number = 0;      // of this function, from the landmark
   unsigned numberAtSite = 0;
-  std::int64_t result = 0;  // the value returned, as an integer
-  bool failed = false;      // made to fail
+  std::int64_t result = 0;         // the value returned, as an integer
+  bool failed = false;             // made to fail
   std::uintptr_t callers[3] = {};  // the next return addresses up the stack, as `site`
 };
 

@@ -78,7 +78,8 @@ void Configure() {
     char word[64] = {}, function[64] = {}, site[32] = {}, how[16] = {};
     unsigned number = 1;
     if (std::sscanf(line.c_str(), "%63s", word) != 1) continue;
-    if (std::strcmp(word, "landmark") == 0 && std::sscanf(line.c_str(), "%*s %63s %31s %u", function, site, &number) >= 1) {
+    if (std::strcmp(word, "landmark") == 0 &&
+        std::sscanf(line.c_str(), "%*s %63s %31s %u", function, site, &number) >= 1) {
       landmark = {function, site[0] ? SiteOf(site) : 0, number};
       hasLandmark = true;
     } else if (std::strcmp(word, "fault") == 0 &&
@@ -94,12 +95,13 @@ void Configure() {
       const int w = MultiByteToWideChar(CP_UTF8, 0, name.c_str(), static_cast<int>(name.size()), wide.data(),
                                         static_cast<int>(wide.size()));
       wide.resize(w > 0 ? w : 0);
-      logFile = CreateFileW(wide.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                            OPEN_ALWAYS, 0, nullptr);
+      logFile = CreateFileW(wide.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0,
+                            nullptr);
     }
   }
   char line[64];
-  Write(line, std::snprintf(line, sizeof line, "base\t0x%llx\n", static_cast<unsigned long long>(faults::ModuleBase())));
+  Write(line,
+        std::snprintf(line, sizeof line, "base\t0x%llx\n", static_cast<unsigned long long>(faults::ModuleBase())));
   faults::SetSink(&Log);
   if (hasLandmark) faults::SetLandmark(landmark);
   if (hasFault) faults::SetFault(fault, mode);

@@ -2,16 +2,17 @@
 // launcher) loaded before any of the program's own code runs, and ends with its exit code. CONFIG
 // (a Windows path, or - for none) reaches the library as KDL_FAULTS.
 //
-// How the library gets in first: the program is created suspended, and a thread of ours is
-// started in it whose start routine is LoadLibraryW. Windows and Wine both run the loader's
-// process initialisation (the imports, the DLLs' DllMain) in whichever thread of a new process
-// runs first, so this thread does it, loads faults.dll after it, and ends; only then is the main
-// thread resumed, to run the program's entry point (its C run time, its static initialisers,
-// wWinMain) through the patched imports. An APC queued to the suspended main thread (the usual
-// way on Windows, where the loader delivers it at the end of its initialisation) is not delivered
-// by Wine 8's loader until the program's first alertable wait, long after the static initialisers
-// ran: tried, and the fault of a static initialiser never fired. KDL_FAULTS_INJECT=apc keeps that
-// way at hand for a comparison.
+// How the library gets in first: the program is created suspended and LoadLibraryW is queued as
+// an APC to its main thread. Windows' loader delivers the APCs queued before a thread's start at
+// the end of its initialisation of the process (after the imports and the DLLs' DllMain, before
+// the entry point); Wine 8's does the same (its LdrInitializeThunk calls NtTestAlert). So the
+// library patches the import table before the program's C run time, its static initialisers and
+// wWinMain run. Checked under this Wine with faults_static_fixture, whose static initialiser's
+// call fails ("5 2"). KDL_FAULTS_INJECT=thread loads it from a thread of ours instead, started in
+// the suspended process and waited for before the main thread resumes: the first thread to run
+// does the process's initialisation, on both systems; it works under Wine 8 too, and tells when
+// the DLL did not load (with an APC a DLL that cannot load fails silently: the library's log then
+// has no "base" line).
 
 #include <windows.h>
 #include <shellapi.h>
@@ -79,7 +80,7 @@ int wmain() {
 
   wchar_t how[16] = L"";
   GetEnvironmentVariableW(L"KDL_FAULTS_INJECT", how, 16);
-  if (wcscmp(how, L"apc") == 0) {
+  if (wcscmp(how, L"thread") != 0) {
     if (!QueueUserAPC(reinterpret_cast<PAPCFUNC>(reinterpret_cast<void (*)()>(load)), pi.hThread,
                       reinterpret_cast<ULONG_PTR>(remote))) {
       TerminateProcess(pi.hProcess, 125);
