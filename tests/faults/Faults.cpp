@@ -38,10 +38,13 @@ struct TState {
   std::size_t landmarkFunction = kCount;  // kCount: none, counting from Install
   unsigned landmarkCalls = 0;
   bool passed = true;
-  TCall fault;
-  std::size_t faultFunction = kCount;
-  TMode mode = TMode::Once;
-  unsigned faultCalls = 0;
+  struct TRule {
+    TCall call;
+    std::size_t function;
+    TMode mode;
+    unsigned calls = 0;
+  };
+  std::vector<TRule> rules;
   unsigned failures = 0;
   bool recording = false;
   TSink sink = nullptr;
@@ -84,20 +87,22 @@ std::uintptr_t Site(std::uintptr_t address) {
 
 bool Matches(const TCall& call, std::uintptr_t site) { return call.site == 0 || call.site == site; }
 
-// Whether this call fails; counts it.
+// Whether this call fails; counts it. The landmark's call is the first one counted.
 bool Decide(std::size_t function, std::uintptr_t site) {
   TState& s = *state;
   if (!s.passed) {
-    if (function == s.landmarkFunction && Matches(s.landmark, site) && ++s.landmarkCalls == s.landmark.number) {
-      s.passed = true;
-      if (s.sink) s.sink(TRecord{s.landmark.function, site, 0, 0, 0, false, {}});
-    }
-    return false;
+    if (function != s.landmarkFunction || !Matches(s.landmark, site) || ++s.landmarkCalls != s.landmark.number)
+      return false;
+    s.passed = true;
+    if (s.sink) s.sink(TRecord{s.landmark.function, site, 0, 0, 0, false, {}});
   }
   ++s.calls[function];
-  if (function != s.faultFunction || !Matches(s.fault, site)) return false;
-  ++s.faultCalls;
-  const bool fail = s.faultCalls == s.fault.number || (s.mode == TMode::Lasting && s.faultCalls > s.fault.number);
+  bool fail = false;
+  for (TState::TRule& r : s.rules) {
+    if (function != r.function || !Matches(r.call, site)) continue;
+    ++r.calls;
+    fail = fail || r.calls == r.call.number || (r.mode == TMode::Lasting && r.calls > r.call.number);
+  }
   if (fail) ++s.failures;
   return fail;
 }
@@ -328,17 +333,19 @@ bool LandmarkPassed() {
 }
 
 void SetFault(const TCall& call, TMode mode) {
+  ClearFault();
+  AddFault(call, mode);
+}
+
+void AddFault(const TCall& call, TMode mode) {
   TInside inside;
-  state->fault = call;
-  state->faultFunction = Find(call.function.c_str());
-  state->mode = mode;
-  state->faultCalls = 0;
-  state->failures = 0;
+  state->rules.push_back({call, Find(call.function.c_str()), mode});
 }
 
 void ClearFault() {
   TInside inside;
-  state->faultFunction = kCount;
+  state->rules.clear();
+  state->failures = 0;
 }
 
 void SetRecording(bool on) {

@@ -24,7 +24,8 @@ namespace faults {
 enum class TMode { Once, Lasting };
 
 // A call: the `number`th call of `function` (from `site` only, unless it is 0), counted from the
-// landmark (or from Install when there is none). The landmark's own call is not counted.
+// landmark (or from Install when there is none). The landmark's own call is the first counted, so
+// that the landmark itself can be made to fail.
 struct TCall {
   std::string function;
   std::uintptr_t site = 0;
@@ -51,7 +52,10 @@ void Uninstall();
 void Reset();
 void SetLandmark(const TCall& landmark);
 bool LandmarkPassed();
+// The fault: SetFault replaces every fault set, AddFault adds one (a call may fail only after
+// another failed: WriteFile for good, then DeleteFileW).
 void SetFault(const TCall& call, TMode mode);
+void AddFault(const TCall& call, TMode mode);
 void ClearFault();
 
 // Record mode: every patched call after the landmark is kept (and handed to the sink, if any).

@@ -3,7 +3,7 @@
 // that KDL_FAULTS names (the program itself reads no setting for it):
 //
 //   landmark FUNCTION SITE NUMBER            count from this call (SITE: hex offset, or * for any)
-//   fault FUNCTION SITE NUMBER once|lasting  the call that fails, from the landmark
+//   fault FUNCTION SITE NUMBER once|lasting  a call that fails, from the landmark (one line each)
 //   record                                   log every patched call after the landmark
 //   log PATH                                 where the log goes (a Windows path)
 //
@@ -65,9 +65,8 @@ std::uintptr_t SiteOf(const char* text) { return std::strcmp(text, "*") == 0 ? 0
 void Configure() {
   faults::Install();
   const std::string text = ReadConfig();
-  faults::TCall landmark, fault;
-  bool hasLandmark = false, hasFault = false, record = false;
-  faults::TMode mode = faults::TMode::Once;
+  faults::TCall landmark;
+  bool hasLandmark = false, record = false;
   std::size_t at = 0;
   while (at < text.size()) {
     std::size_t end = text.find('\n', at);
@@ -84,9 +83,8 @@ void Configure() {
       hasLandmark = true;
     } else if (std::strcmp(word, "fault") == 0 &&
                std::sscanf(line.c_str(), "%*s %63s %31s %u %15s", function, site, &number, how) >= 1) {
-      fault = {function, site[0] ? SiteOf(site) : 0, number};
-      mode = std::strcmp(how, "lasting") == 0 ? faults::TMode::Lasting : faults::TMode::Once;
-      hasFault = true;
+      faults::AddFault({function, site[0] ? SiteOf(site) : 0, number},
+                       std::strcmp(how, "lasting") == 0 ? faults::TMode::Lasting : faults::TMode::Once);
     } else if (std::strcmp(word, "record") == 0) {
       record = true;
     } else if (std::strcmp(word, "log") == 0 && line.size() > 4) {
@@ -104,7 +102,6 @@ void Configure() {
         std::snprintf(line, sizeof line, "base\t0x%llx\n", static_cast<unsigned long long>(faults::ModuleBase())));
   faults::SetSink(&Log);
   if (hasLandmark) faults::SetLandmark(landmark);
-  if (hasFault) faults::SetFault(fault, mode);
   faults::SetRecording(record);
 }
 

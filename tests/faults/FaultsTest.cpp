@@ -127,7 +127,7 @@ TEST_F(Faults, ASiteChosenFailsOnlyThere) {
   EXPECT_EQ(faults::Failures(), 2u);
 }
 
-TEST_F(Faults, CountingStartsAfterTheLandmark) {
+TEST_F(Faults, CountingStartsAtTheLandmark) {
   const std::wstring name = folder_.File(L"landmark");
   faults::SetLandmark({"DeleteFileW", 0, 2});
   faults::SetFault({"CreateFileW", 0, 1}, faults::TMode::Once);
@@ -139,10 +139,34 @@ TEST_F(Faults, CountingStartsAfterTheLandmark) {
   EXPECT_FALSE(faults::LandmarkPassed()) << "the landmark is the second call";
   DeleteHere(folder_.File(L"absent"));
   EXPECT_TRUE(faults::LandmarkPassed());
-  EXPECT_EQ(CreateHere(name), INVALID_HANDLE_VALUE) << "the first call after the landmark";
+  EXPECT_EQ(CreateHere(name), INVALID_HANDLE_VALUE) << "the first call from the landmark";
   HANDLE after = CreateHere(name);
   EXPECT_NE(after, INVALID_HANDLE_VALUE);
   CloseHandle(after);
+}
+
+TEST_F(Faults, TheLandmarkItselfCanFail) {
+  faults::SetLandmark({"DeleteFileW", 0, 2});
+  faults::SetFault({"DeleteFileW", 0, 1}, faults::TMode::Once);
+  EXPECT_FALSE(DeleteHere(folder_.File(L"absent")));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+  EXPECT_FALSE(DeleteHere(folder_.File(L"absent")));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED)) << "the landmark's call is the first counted";
+}
+
+// One failure may follow another: a write that fails for good, then the removal of its file.
+TEST_F(Faults, SeveralFaultsAtOnce) {
+  const std::wstring name = folder_.File(L"both");
+  HANDLE file = CreateHere(name);
+  faults::SetFault({"WriteFile", 0, 1}, faults::TMode::Lasting);
+  faults::AddFault({"DeleteFileW", 0, 1}, faults::TMode::Once);
+  DWORD written;
+  EXPECT_FALSE(WriteFile(file, "a", 1, &written, nullptr));
+  EXPECT_FALSE(WriteFile(file, "a", 1, &written, nullptr));
+  CloseHandle(file);
+  EXPECT_FALSE(DeleteHere(name));
+  EXPECT_TRUE(DeleteHere(name));
+  EXPECT_EQ(faults::Failures(), 3u);
 }
 
 TEST_F(Faults, RecordModeListsEachCallWithItsSiteResultAndNumber) {
