@@ -7,38 +7,17 @@
 #include <windows.h>
 #include <oleacc.h>
 
-#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ProgramProcess.h"
+
 namespace {
 
-std::wstring FromUnix(const char* path) {
-  std::wstring w = L"Z:";
-  for (const char* p = path; *p; ++p) w += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
-  return w;
-}
-
-std::wstring Environment(const char* name) {
-  const char* p = std::getenv(name);
-  return p ? FromUnix(p) : std::wstring();
-}
-
-bool Poll(DWORD ms, const std::function<bool()>& condition) {
-  const ULONGLONG deadline = GetTickCount64() + ms;
-  while (!condition()) {
-    if (GetTickCount64() > deadline) return false;
-    Sleep(50);
-  }
-  return true;
-}
-
-std::wstring Text(HWND w) {
-  wchar_t buffer[1024];
-  const int n = InternalGetWindowText(w, buffer, 1024);
-  return std::wstring(buffer, static_cast<std::size_t>(n));
-}
+using e2e::EnvironmentPath;
+using e2e::Poll;
+using e2e::TFolder;
 
 std::string Utf8(const std::wstring& s) {
   if (s.empty()) return {};
@@ -48,91 +27,26 @@ std::string Utf8(const std::wstring& s) {
   return out;
 }
 
-struct TFolder {
-  std::wstring path;
-  TFolder() {
-    wchar_t tmp[MAX_PATH];
-    GetTempPathW(MAX_PATH, tmp);
-    path = std::wstring(tmp) + L"kdl-a11y-" + std::to_wstring(GetTickCount64());
-    CreateDirectoryW(path.c_str(), nullptr);
-  }
-  std::vector<std::wstring> Files(const wchar_t* pattern = L"*.jpeg") const {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((path + L"\\" + pattern).c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return names;
-    do names.push_back(fd.cFileName);
-    while (FindNextFileW(h, &fd));
-    FindClose(h);
-    return names;
-  }
-  ~TFolder() {
-    for (const auto& f : Files(L"*")) DeleteFileW((path + L"\\" + f).c_str());
-    RemoveDirectoryW(path.c_str());
-  }
-};
-
-// The program, started in its own folder; ended when the test is over.
+// The program, started in a folder of its own; closed when the test is over.
 class TProgram {
 public:
-  TProgram() {
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    const std::wstring exe = Environment("KDL_PROGRAM");
-    std::wstring commandLine = L"\"" + exe + L"\"";
-    started_ = CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                              folder_.path.c_str(), &si, &pi_);
-  }
-  ~TProgram() {
-    if (!started_) return;
-    if (HWND main = Find(MainCaption, nullptr, false)) PostMessageW(main, WM_CLOSE, 0, 0);
-    if (WaitForSingleObject(pi_.hProcess, 10000) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 99);
-    CloseHandle(pi_.hThread);
-    CloseHandle(pi_.hProcess);
-  }
-  bool Started() const { return started_; }
+  TProgram() : program_(EnvironmentPath("KDL_PROGRAM"), folder_.path) {}
+  bool Started() const { return program_.Started(); }
   const TFolder& Folder() const { return folder_; }
-
-  // The program's first top-level window with this caption (and class, when given).
   HWND Find(const std::wstring& caption, const wchar_t* className = nullptr, bool visibleOnly = true) const {
-    struct TSearch {
-      DWORD pid;
-      const std::wstring* caption;
-      const wchar_t* cls;
-      bool visible;
-      HWND found;
-    } s{pi_.dwProcessId, &caption, className, visibleOnly, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-          auto* search = reinterpret_cast<TSearch*>(p);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(w, &pid);
-          wchar_t cls[64] = L"";
-          GetClassNameW(w, cls, 64);
-          if (pid == search->pid && (search->caption->empty() || Text(w) == *search->caption) &&
-              (!search->visible || IsWindowVisible(w)) && (!search->cls || wcscmp(cls, search->cls) == 0)) {
-            search->found = w;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
-    return s.found;
+    return program_.Find(caption, className, visibleOnly);
   }
   HWND WaitFor(const std::wstring& caption, const wchar_t* className = nullptr) const {
-    HWND w = nullptr;
-    Poll(20000, [&] { return (w = Find(caption, className)) != nullptr; });
-    return w;
+    return program_.WaitFor(caption, className);
   }
   HWND MessageBox() const { return Find(L"", L"#32770"); }
 
-  static inline const std::wstring MainCaption = L"Кадрилон";
+  static inline const std::wstring MainCaption = e2e::MainCaption;
   static inline const std::wstring AboutCaption = L"О программе";
 
 private:
-  TFolder folder_;
-  PROCESS_INFORMATION pi_{};
-  bool started_ = false;
+  TFolder folder_{L"kdl-a11y-"};
+  e2e::TProgram program_;
 };
 
 template <typename T>
@@ -407,7 +321,7 @@ protected:
   }
   void SetUp() override {
     ASSERT_HRESULT_SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
-    ASSERT_FALSE(Environment("KDL_PROGRAM").empty()) << "KDL_PROGRAM is not set";
+    ASSERT_FALSE(EnvironmentPath("KDL_PROGRAM").empty()) << "KDL_PROGRAM is not set";
     ASSERT_TRUE(program.Started());
     main = program.WaitFor(TProgram::MainCaption);
     ASSERT_NE(main, nullptr);
@@ -614,7 +528,7 @@ TEST_F(Accessibility, TheAboutButtonShowsTheAboutWindowAndItsLinksOpenTheirPages
   ASSERT_NE(about, nullptr) << "no About window";
   TRef<IAccessible> aboutObject;
   ASSERT_TRUE(ClientObject(about, aboutObject));
-  const std::wstring opened = Environment("KDL_OPENED");
+  const std::wstring opened = EnvironmentPath("KDL_OPENED");
   ASSERT_FALSE(opened.empty()) << "KDL_OPENED is not set";
   auto lines = [&] {
     std::vector<std::string> read;

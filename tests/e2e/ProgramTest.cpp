@@ -4,126 +4,15 @@
 
 #include <windows.h>
 
-#include <cstdlib>
-#include <functional>
 #include <string>
-#include <vector>
+
+#include "ProgramProcess.h"
 
 namespace {
 
-std::wstring FromUnix(const char* path) {
-  std::wstring w = L"Z:";
-  for (const char* p = path; *p; ++p) w += *p == '/' ? L'\\' : static_cast<wchar_t>(*p);
-  return w;
-}
+using namespace e2e;
 
-std::wstring Program() {
-  const char* p = std::getenv("KDL_PROGRAM");
-  return p ? FromUnix(p) : std::wstring();
-}
-
-bool Poll(DWORD ms, const std::function<bool()>& condition) {
-  const ULONGLONG deadline = GetTickCount64() + ms;
-  while (!condition()) {
-    if (GetTickCount64() > deadline) return false;
-    Sleep(50);
-  }
-  return true;
-}
-
-std::wstring Text(HWND w) {
-  wchar_t buffer[1024];
-  const int n = InternalGetWindowText(w, buffer, 1024);
-  return std::wstring(buffer, static_cast<std::size_t>(n));
-}
-
-struct TFolder {
-  std::wstring path;
-  TFolder() {
-    wchar_t tmp[MAX_PATH];
-    GetTempPathW(MAX_PATH, tmp);
-    path = std::wstring(tmp) + L"kdl-program-" + std::to_wstring(GetTickCount64());
-    CreateDirectoryW(path.c_str(), nullptr);
-  }
-  std::vector<std::wstring> Files(const wchar_t* pattern = L"*.jpeg") const {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((path + L"\\" + pattern).c_str(), &fd);
-    if (h == INVALID_HANDLE_VALUE) return names;
-    do names.push_back(fd.cFileName);
-    while (FindNextFileW(h, &fd));
-    FindClose(h);
-    return names;
-  }
-  ~TFolder() {
-    for (const auto& f : Files(L"*")) DeleteFileW((path + L"\\" + f).c_str());
-    RemoveDirectoryW(path.c_str());
-  }
-};
-
-class TProgram {
-public:
-  TProgram(const std::wstring& exe, const std::wstring& folder, WORD showCommand = SW_SHOWNORMAL) {
-    STARTUPINFOW si{};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESHOWWINDOW;
-    si.wShowWindow = showCommand;
-    std::wstring commandLine = L"\"" + exe + L"\"";
-    started_ =
-        CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, folder.c_str(), &si, &pi_);
-  }
-  ~TProgram() {
-    if (!started_) return;
-    if (WaitForSingleObject(pi_.hProcess, 0) == WAIT_TIMEOUT) TerminateProcess(pi_.hProcess, 99);
-    CloseHandle(pi_.hThread);
-    CloseHandle(pi_.hProcess);
-  }
-  bool Started() const { return started_; }
-
-  // The first top-level window of the program with this caption (and class, when given).
-  HWND Find(const std::wstring& caption, const wchar_t* className = nullptr, bool visibleOnly = true) const {
-    struct TSearch {
-      DWORD pid;
-      const std::wstring* caption;
-      const wchar_t* cls;
-      bool visible;
-      HWND found;
-    } s{pi_.dwProcessId, &caption, className, visibleOnly, nullptr};
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-          auto* search = reinterpret_cast<TSearch*>(p);
-          DWORD pid = 0;
-          GetWindowThreadProcessId(w, &pid);
-          wchar_t cls[64] = L"";
-          GetClassNameW(w, cls, 64);
-          if (pid == search->pid && Text(w) == *search->caption && (!search->visible || IsWindowVisible(w)) &&
-              (!search->cls || wcscmp(cls, search->cls) == 0)) {
-            search->found = w;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&s));
-    return s.found;
-  }
-  HWND WaitFor(const std::wstring& caption, const wchar_t* className = nullptr) const {
-    HWND w = nullptr;
-    Poll(20000, [&] { return (w = Find(caption, className)) != nullptr; });
-    return w;
-  }
-  DWORD WaitExit(DWORD ms = 20000) const {
-    if (WaitForSingleObject(pi_.hProcess, ms) != WAIT_OBJECT_0) return STILL_ACTIVE;
-    DWORD code = 0;
-    GetExitCodeProcess(pi_.hProcess, &code);
-    return code;
-  }
-
-private:
-  PROCESS_INFORMATION pi_{};
-  bool started_ = false;
-};
-
-const std::wstring MainCaption = L"\x041A\x0430\x0434\x0440\x0438\x043B\x043E\x043D";  // Кадрилон
+std::wstring Program() { return EnvironmentPath("KDL_PROGRAM"); }
 
 }  // namespace
 
@@ -140,7 +29,7 @@ TEST(Program, FirstWindowStateFollowsTheStartUpShowCommand) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.show);
-    TFolder folder;
+    TFolder folder(L"kdl-program-");
     TProgram program(Program(), folder.path, c.show);
     ASSERT_TRUE(program.Started());
     HWND main = program.WaitFor(MainCaption);
@@ -155,7 +44,7 @@ TEST(Program, FirstWindowStateFollowsTheStartUpShowCommand) {
 
 TEST(Program, BrokenWindowDescriptionGivesTheApplicationErrorBoxAndExitCode1) {
   ASSERT_FALSE(Program().empty()) << "KDL_PROGRAM is not set";
-  TFolder folder;
+  TFolder folder(L"kdl-program-");
   const std::wstring copy = folder.path + L"\\Broken.exe";
   ASSERT_TRUE(CopyFileW(Program().c_str(), copy.c_str(), FALSE));
   // The description keeps its name and language; only its text is broken.
