@@ -397,3 +397,6 @@ e2e_expect_match() {
   fi
   echo "ok: $3"
 }
+
+# shellcheck source=tests/e2e/faults.sh
+. "$e2e_root/tests/e2e/faults.sh"
