@@ -36,8 +36,9 @@ void CopyScreen(TImage& image, int width, int height, TScreenDCSource screenDCSo
                                      u"Не удалось скопировать изображение экрана: ");
 }
 
-std::unique_ptr<TFileStream> CreateCaptureFile(const std::u16string& name, std::u16string& created) {
-  std::unique_ptr<TFileStream> file;
+// `file` holds the file as soon as it exists, so that whatever fails after its creation finds it
+// to remove.
+void CreateCaptureFile(const std::u16string& name, std::unique_ptr<TFileStream>& file) {
   const auto taken = capture::CreateUnderFreeName(name, [&](const std::u16string& candidate) {
     file = TFileStream::CreateIfAbsent(candidate);
     return file != nullptr;
@@ -45,8 +46,6 @@ std::unique_ptr<TFileStream> CreateCaptureFile(const std::u16string& name, std::
   if (!taken)
     RaiseFCreateError(
         name, rtl::Format(u"Это имя и все его номера до (%s) уже заняты", {rtl::IntToStr(capture::MaxNumberedNames)}));
-  created = *taken;
-  return file;
 }
 
 }  // namespace
@@ -74,17 +73,21 @@ void CaptureScreenToFile(TImage& image, const std::function<void(const std::u16s
 
   const int width = Screen->Width();
   const int height = Screen->Height();
+  // The system answers 0 for a size it cannot tell: a picture of nothing is no capture.
+  if (width <= 0 || height <= 0) throw rtl::EInvalidOperation(ScreenSizeUnknownMessage);
   FitToScreen(image, width, height);
   CopyScreen(image, width, height, screenDC);
 
   keepName(name);
-  std::u16string created;
-  std::unique_ptr<TFileStream> file = CreateCaptureFile(name, created);
-  if (created != name) keepName(created);
+  std::unique_ptr<TFileStream> file;
   try {
+    CreateCaptureFile(name, file);
+    // Told before the write: once the picture is complete, nothing is left that can fail.
+    if (file->FileName() != name) keepName(file->FileName());
     image.Picture.SaveToStream(*file);
+    file->Close();
   } catch (...) {
-    file->Discard();
+    if (file) DiscardAndRethrow(*file);
     throw;
   }
 }

@@ -1,6 +1,8 @@
 #include "Classes.h"
 
 #include <algorithm>
+#include <exception>
+#include <optional>
 
 #include "rtl/Exceptions.h"
 #include "vcl/SysUtils.h"
@@ -17,8 +19,9 @@ TFileHandle Open(const std::u16string& fileName, DWORD disposition) {
     return TFileHandle();
   }
   SetLastError(0);
-  return TFileHandle(
-      CreateFileW(W(fileName), GENERIC_READ | GENERIC_WRITE, 0, nullptr, disposition, FILE_ATTRIBUTE_NORMAL, nullptr));
+  // DELETE: a failed write removes its file through this handle, before anyone else can open it.
+  return TFileHandle(CreateFileW(W(fileName), GENERIC_READ | GENERIC_WRITE | DELETE, 0, nullptr, disposition,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 }  // namespace
@@ -41,13 +44,16 @@ TFileStream::TFileStream(std::u16string fileName, TFileMode mode)
 }
 
 std::unique_ptr<TFileStream> TFileStream::CreateIfAbsent(const std::u16string& fileName) {
-  TFileHandle handle = Open(fileName, CREATE_NEW);
-  if (!handle) {
+  // Everything that allocates comes before the file exists: once it does, nothing but its writes
+  // can fail.
+  std::unique_ptr<TFileStream> stream(new TFileStream(fileName, TFileHandle(), TOpened{}));
+  stream->handle_ = Open(stream->fileName_, CREATE_NEW);
+  if (!stream->handle_) {
     const DWORD code = GetLastError();
     if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return nullptr;
     RaiseFCreateError(fileName, code);
   }
-  return std::unique_ptr<TFileStream>(new TFileStream(fileName, std::move(handle), TOpened{}));
+  return stream;
 }
 
 std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
@@ -58,10 +64,37 @@ std::size_t TFileStream::Write(const void* buffer, std::size_t count) {
   return written;
 }
 
-void TFileStream::Discard() noexcept {
+void TFileStream::Close() {
   if (!handle_) return;
-  handle_.Reset();
-  DeleteFileW(W(fileName_));
+  const HANDLE handle = handle_.Detach();
+  if (!CloseHandle(handle)) throw rtl::EWriteError(rtl::messages::WriteError);
+}
+
+bool TFileStream::Discard() noexcept {
+  if (handle_) {
+    FILE_DISPOSITION_INFO dispose{};
+    dispose.DeleteFile = TRUE;
+    const bool marked = SetFileInformationByHandle(handle_.Get(), FileDispositionInfo, &dispose, sizeof dispose);
+    handle_.Reset();
+    if (marked) return true;
+  }
+  return DeleteFileW(W(fileName_)) || GetLastError() == ERROR_FILE_NOT_FOUND;
+}
+
+void DiscardAndRethrow(TFileStream& file) {
+  const std::exception_ptr failure = std::current_exception();
+  if (file.Discard()) std::rethrow_exception(failure);
+  std::optional<rtl::EWriteError> told;
+  try {
+    std::u16string text;
+    rtl::HandleCurrentException([&](const rtl::Exception& e) { text = rtl::WithClosingPeriod(rtl::ErrorBoxText(e)); });
+    text += u"\n" +
+            rtl::Format(u"Файл «%s» записан не полностью, и удалить его не удалось", {ExpandFileName(file.FileName())});
+    told.emplace(std::move(text));
+  } catch (...) {
+    std::rethrow_exception(failure);  // no memory left to tell more: the failure as it is
+  }
+  throw std::move(*told);
 }
 
 }  // namespace vcl

@@ -27,8 +27,12 @@ public:
 
   std::size_t Write(const void* buffer, std::size_t count) override;
   const std::u16string& FileName() const noexcept { return fileName_; }
-  // Closes the file and deletes it: for a write that could not be completed.
-  void Discard() noexcept;
+  // Closes the file. A failed close is a failed write (a network share may report a write error
+  // only there, and the handle is gone all the same): EWriteError "Stream write error".
+  void Close();
+  // Removes the file, closing it first if it is open: for a write that could not be completed.
+  // Answers whether it is gone.
+  bool Discard() noexcept;
 
 private:
   struct TOpened {};
@@ -37,6 +41,11 @@ private:
   std::u16string fileName_;
   TFileHandle handle_;
 };
+
+// Called while the failure of a write into `file` is handled: removes the file and raises the
+// failure again; when the file cannot be removed, raises EWriteError with the failure's text and
+// that the file named is incomplete.
+[[noreturn]] void DiscardAndRethrow(TFileStream& file);
 
 // EFCreateError "Cannot create file "<full path>". <reason>": the system's text for `code`, or a
 // reason of the caller's own.

@@ -88,8 +88,11 @@ void TBitmap::Make(HDC screen) {
     // The whole table of the section, as the system keeps it.
     const UINT count = 1u << bitCount_;
     std::vector<RGBQUAD> table(count);
-    TSelection selected(dc_.Get(), bitmap_.Get());
-    GetDIBColorTable(dc_.Get(), 0, count, table.data());
+    // Unselected, the table would read as all black, and every capture with it.
+    SetLastError(0);
+    const TSelection selected(dc_.Get(), bitmap_.Get());
+    if (!selected) RaiseOutOfResources();
+    SystemCall([&] { return GetDIBColorTable(dc_.Get(), 0, count, table.data()); });
     colorTable_.resize(count * sizeof(RGBQUAD));
     std::memcpy(colorTable_.data(), table.data(), colorTable_.size());
   }
@@ -115,8 +118,15 @@ TBitmap::~TBitmap() {
   selection_.reset();
 }
 
+// A failed selection raises and is not kept: drawn on unselected, the canvas would draw into
+// nothing, and every later capture would be black. The next use tries again.
 TCanvas& TBitmap::Canvas() {
-  if (!selection_ && bitmap_) selection_ = std::make_unique<TSelection>(dc_.Get(), bitmap_.Get());
+  if (!selection_ && bitmap_) {
+    SetLastError(0);
+    TSelection selection(dc_.Get(), bitmap_.Get());
+    if (!selection) RaiseOutOfResources();
+    selection_ = std::make_unique<TSelection>(std::move(selection));
+  }
   return canvas_;
 }
 
@@ -173,7 +183,12 @@ void TPicture::SaveToStream(rtl::TStream& stream) const {
 
 void TPicture::SaveToFile(const std::u16string& fileName) const {
   TFileStream stream(fileName, TFileMode::Create);
-  SaveToStream(stream);
+  try {
+    SaveToStream(stream);
+    stream.Close();
+  } catch (...) {
+    DiscardAndRethrow(stream);
+  }
 }
 
 }  // namespace vcl

@@ -58,6 +58,8 @@ public:
   ~TOwner() { Reset(); }
 
   THandle Get() const noexcept { return handle_; }
+  // Gives the handle up, for a caller that must see whether its release fails.
+  THandle Detach() noexcept { return std::exchange(handle_, Traits::None()); }
   explicit operator bool() const noexcept { return Traits::Valid(handle_); }
   void Reset() noexcept {
     const THandle handle = std::exchange(handle_, Traits::None());

@@ -34,6 +34,7 @@
   X(CloseHandle, ERROR_NETNAME_DELETED, KDL_FAULT_RELEASE_THEN(FALSE))                                                 \
   X(CreateFileW, ERROR_ACCESS_DENIED, KDL_FAULT_RETURN(INVALID_HANDLE_VALUE))                                          \
   X(DeleteFileW, ERROR_ACCESS_DENIED, KDL_FAULT_RETURN(FALSE))                                                         \
+  X(SetFileInformationByHandle, ERROR_ACCESS_DENIED, KDL_FAULT_RETURN(FALSE))                                          \
   X(WriteFile, ERROR_DISK_FULL, [](auto, HANDLE, LPCVOID, DWORD, LPDWORD written, LPOVERLAPPED) {                      \
     if (written) *written = 0;                                                                                         \
     return FALSE;                                                                                                      \
