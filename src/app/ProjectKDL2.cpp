@@ -21,9 +21,11 @@ void KeepDllSearchToTheSystem() {
 
 }  // namespace
 
+// Neither start-up nor the loop lets an exception out: each tells its own, and the exit code says
+// how the program ended.
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
-  KeepDllSearchToTheSystem();
   const int failed = vcl::RunStartUp({
+      KeepDllSearchToTheSystem,
       [] {
         Application->Initialize();
         Application->MainFormOnTaskBar = true;
@@ -33,6 +35,5 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
       [] { Application->CreateForm(Form6); },
   });
   if (failed) return failed;
-  Application->Run();
-  return 0;
+  return Application->Run();
 }

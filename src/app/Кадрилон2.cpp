@@ -59,6 +59,7 @@ void TForm2::Label4Click(TObject*) { ImmediateCapture(); }
 // timer there is no capture, and the window stays.
 void TForm2::ImmediateCapture() {
   Timer1->SetEnabled(true);
+  if (!Timer1->Running()) throw rtl::EOutOfResources(rtl::messages::NoTimers);
   Application->MainForm->Hide();
   PrepareCapture(*Image2);
 }
@@ -69,6 +70,7 @@ void TForm2::Label6Click(TObject*) {
   const int seconds = capture::CaptureDelaySeconds(Edit1->Text());
   Timer2->SetInterval(static_cast<unsigned>(seconds) * 1000u);
   Timer2->SetEnabled(true);
+  if (!Timer2->Running()) throw rtl::EOutOfResources(rtl::messages::NoTimers);
   Application->MainForm->Hide();
   PrepareCapture(*Image2);
 }
@@ -106,11 +108,12 @@ void TForm2::TrayIcon1ShellRefused(TObject*) {
   throw rtl::EOutOfResources(TrayRefusedMessage);
 }
 
-// The screen may have changed meanwhile: the capture image follows it.
+// The screen may have changed meanwhile: the capture image follows it, before the show, which
+// may raise once the window is there.
 void TForm2::ShowFromTray() {
-  Application->MainForm->Show();
   Image2->Width = Screen->Width();
   Image2->Height = Screen->Height();
+  Application->MainForm->Show();
 }
 
 void TForm2::Timer1Timer(TObject*) { CaptureTick(*Timer1); }
@@ -120,6 +123,8 @@ void TForm2::Timer2Timer(TObject*) { CaptureTick(*Timer2); }
 // One tick gives one capture: the timer stops first, so that a failing capture is not repeated by
 // the next tick while its error box is open, and the window comes back either way.
 void TForm2::CaptureTick(TTimer& timer) {
+  // Under an error box the capture would show the box: a later tick takes it, once it is closed.
+  if (Application->ErrorBoxOpen()) return;
   timer.SetEnabled(false);
   try {
     dd();

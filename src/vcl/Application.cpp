@@ -14,9 +14,20 @@ TApplication application;
 
 TApplication* Application = &application;
 
-TApplication::TApplication() {
+// The program's application is a static object: nothing that can fail may leave its making, or
+// the program would end before any box could tell why. A title it could not read is read again,
+// raising, in Initialize, the first step of start-up.
+TApplication::TApplication() noexcept {
+  try {
+    ReadTitle();
+  } catch (...) {
+    Title.clear();
+  }
+}
+
+void TApplication::ReadTitle() {
   wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
+  const DWORD n = SystemCall([&] { return GetModuleFileNameW(nullptr, path, MAX_PATH); });
   Title = rtl::TitleFromExeName(std::u16string(reinterpret_cast<const char16_t*>(path), n), LowerCase);
 }
 
@@ -34,6 +45,7 @@ void FollowUsersFormats() {
 }  // namespace
 
 void TApplication::Initialize() {
+  if (Title.empty()) ReadTitle();
   // The timers tick through a callback (StartTimer), around which Windows would swallow whatever
   // escapes it; SetTimer's documentation asks to turn that off before the first timer. A system
   // that does not know the setting refuses it and keeps its way.
@@ -48,6 +60,9 @@ void TApplication::HandleNeeded() {
   // The main window carries the taskbar button. WM_NCCREATE gives handle_ its value.
   CreateHiddenWindow(L"KdlApplication", &TWindowBinding::WindowProc<TApplication>,
                      LoadIconW(GetModuleHandleW(nullptr), L"MAINICON"), this);
+  // Refused at Initialize, the announcement is asked for again; without it a shell's restart goes
+  // unheard here, and WM_SETTINGCHANGE still brings a change of formats.
+  if (!taskbarCreated_) taskbarCreated_ = TaskbarCreatedMessage();
   // The user may have changed the formats while there was no window to hear of it.
   if (UpdateFormatSettings) FollowUsersFormats();
 }
@@ -119,32 +134,64 @@ void CALLBACK TApplication::TimerProc(HWND, UINT, UINT_PTR id, DWORD) noexcept {
   Guarded(self, [timer] { timer->Tick(); });
 }
 
-void TApplication::Run() {
-  if (!MainForm) return;
+int TApplication::Run() noexcept {
+  if (!MainForm) return 0;
   STARTUPINFOW si{};
   si.cb = sizeof si;
   GetStartupInfoW(&si);
   const int asked = (si.dwFlags & STARTF_USESHOWWINDOW) ? si.wShowWindow : SW_SHOWNORMAL;
-  MainForm->ShowWithCommand(asked == SW_SHOWMAXIMIZED     ? SW_SHOWMAXIMIZED
-                            : asked == SW_SHOWMINNOACTIVE ? SW_SHOWMINNOACTIVE
-                                                          : SW_SHOWNORMAL);
+  // The window is shown even when its layout for a new dpi fails (ShowWithCommand); the box then
+  // tells, and the loop runs all the same.
+  Guarded(this, [this, asked] {
+    MainForm->ShowWithCommand(asked == SW_SHOWMAXIMIZED     ? SW_SHOWMAXIMIZED
+                              : asked == SW_SHOWMINNOACTIVE ? SW_SHOWMINNOACTIVE
+                                                            : SW_SHOWNORMAL);
+  });
   // A timer's tick comes after every other message, the first paint included, and also when the
-  // window starts minimised and is not painted.
-  handlesTimer_ = SetThreadTimer(USER_TIMER_MINIMUM);
+  // window starts minimised and is not painted. Without one the windows are made at once.
+  try {
+    handlesTimer_ = SetThreadTimer(USER_TIMER_MINIMUM);
+  } catch (...) {
+    handlesTimer_ = 0;
+  }
   if (!handlesTimer_) Guarded(this, [this] { HandleAllNeeded(); });
   // The links of the About window go through ShellExecute, which may hand them to shell extensions
   // that are COM objects: the window thread is a single-threaded apartment for the whole loop, as
   // ShellExecute's documentation asks. Entered once the main window is up, since loading COM is a
   // good part of a start-up; nothing before the loop needs it.
   const TComApartment apartment(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  const int exitCode = MessageLoop();
   // The windows go in the reverse order of their making.
   while (!forms_.empty()) forms_.pop_back();
   MainForm = nullptr;
+  return exitCode;
+}
+
+// GetMessage answers -1 on an error; its documentation names a window handle or a message pointer
+// that is not valid, neither of which this loop can pass, so the failure is the system's. A loop
+// that took -1 for a message would spin at full processor load, and one that ended on it would
+// close the program without a word: the first failure is told in a box (which runs a loop of its
+// own, so the windows keep answering) and the loop goes on; a second one with no message between
+// means the queue is lost, and the program ends with exit code 1.
+int TApplication::MessageLoop() noexcept {
+  MSG msg;
+  bool failedLast = false;
+  for (;;) {
+    SetLastError(0);
+    const BOOL got = GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) return 0;
+    if (got == -1) {
+      if (failedLast) return 1;
+      failedLast = true;
+      const DWORD code = GetLastError();
+      Guarded(this,
+              [code] { throw rtl::EOutOfResources(rtl::Format(MessageLoopFailedMessage, {SystemFailureText(code)})); });
+      continue;
+    }
+    failedLast = false;
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
 }
 
 void TApplication::Terminate() { PostQuitMessage(0); }
@@ -184,6 +231,11 @@ void TApplication::HandleException(const rtl::Exception& e) {
   // Modal to every window of the program, not only to its owner.
   TDisabled disabled{owner, {}};
   EnumThreadWindows(GetCurrentThreadId(), &DisableWindow, reinterpret_cast<LPARAM>(&disabled));
+  struct TOpen {
+    int& boxes;
+    explicit TOpen(int& b) noexcept : boxes(b) { ++boxes; }
+    ~TOpen() { --boxes; }
+  } open(errorBoxes_);
   MessageBoxW(owner, W(rtl::ErrorBoxText(e)), W(Title), MB_OK | MB_ICONSTOP);
   for (HWND w : disabled.windows) EnableWindow(w, TRUE);
 }
@@ -228,7 +280,7 @@ void ShowApplicationError(const rtl::Exception& e, const void* address) {
   MessageBoxW(nullptr, W(text), L"Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
 }
 
-int RunStartUp(std::initializer_list<TStartUpStep> steps) {
+int RunStartUp(std::initializer_list<TStartUpStep> steps) noexcept {
   for (TStartUpStep step : steps) {
     try {
       step();

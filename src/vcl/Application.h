@@ -18,7 +18,7 @@ class TTimer;
 
 class TApplication {
 public:
-  TApplication();
+  TApplication() noexcept;
   TApplication(const TApplication&) = delete;
   TApplication& operator=(const TApplication&) = delete;
   ~TApplication();
@@ -40,8 +40,9 @@ public:
   }
   // Shows the main window as the program was started and handles messages until it is closed.
   // The other windows, the application's hidden one among them, are made once the main window has
-  // had its first paint.
-  void Run();
+  // had its first paint. Nothing leaves it: what fails is told in the error box. Answers the
+  // program's exit code: 0, or 1 when the system's message queue failed for good.
+  int Run() noexcept;
   // Makes the application's hidden window, then the windows of the forms that do not have one yet,
   // in the order of their creation.
   void HandleAllNeeded();
@@ -49,6 +50,9 @@ public:
   // The error box: the exception's text, the title as caption, a stop icon and one OK button,
   // modal to all the program's windows.
   void HandleException(const rtl::Exception& e);
+  // Whether an error box is open: the timers tick under it, and what they would show of the screen
+  // would show the box.
+  bool ErrorBoxOpen() const noexcept { return errorBoxes_ > 0; }
 
   // The thread's own timers, which need no window: a timer runs as soon as it is asked for, also
   // before the application's hidden window is made. Answers the system's id, 0 when it has none.
@@ -60,6 +64,9 @@ private:
   void AddForm(std::unique_ptr<TForm> form);
   // Makes the hidden window if there is none yet.
   void HandleNeeded();
+  // The title from the program file's name.
+  void ReadTitle();
+  int MessageLoop() noexcept;
   // Starts a thread timer that ticks into TimerProc, kept in the thread's table.
   UINT_PTR SetThreadTimer(unsigned interval);
   void KillThreadTimer(UINT_PTR id) noexcept;
@@ -73,6 +80,7 @@ private:
   HWND handle_ = nullptr;
   UINT taskbarCreated_ = 0;
   UINT_PTR handlesTimer_ = 0;
+  int errorBoxes_ = 0;
   std::vector<std::unique_ptr<TForm>> forms_;
   std::map<UINT_PTR, TTimer*> timers_;
 };
@@ -87,6 +95,10 @@ using TStartUpStep = void (*)();
 // Runs the steps in turn and answers 0. An exception of any kind that escapes a step ends start-up
 // there: the last-chance box tells it (rtl::HandleCurrentException names it), at the step's
 // address, and the answer is 1, the program's exit code.
-int RunStartUp(std::initializer_list<TStartUpStep> steps);
+int RunStartUp(std::initializer_list<TStartUpStep> steps) noexcept;
+
+// The error box's text when the system's message queue fails (GetMessage answering -1); %s is the
+// system's reason.
+inline constexpr char16_t MessageLoopFailedMessage[] = u"Не удалось получить сообщение от системы: %s";
 
 }  // namespace vcl

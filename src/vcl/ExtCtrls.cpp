@@ -80,9 +80,16 @@ void TTimer::Update() {
     parts_ = (interval_ - 1) / longest + 1;
     partsLeft_ = parts_;
     const auto part = static_cast<unsigned>((std::uint64_t{interval_} + parts_ - 1) / parts_);
-    id_ = App().StartTimer(part, this);
+    // All or nothing: a timer that did not start counts as stopped, also when its entry in the
+    // application's table could not be made, so that the next start tries again instead of taking
+    // a timer that never ticks for a running one.
+    try {
+      id_ = App().StartTimer(part, this);
+    } catch (...) {
+      enabled_ = false;
+      throw;
+    }
     if (!id_) {
-      // Counted as stopped, so that the next start tries again instead of doing nothing.
       enabled_ = false;
       throw rtl::EOutOfResources(rtl::messages::NoTimers);
     }
@@ -154,7 +161,6 @@ void TTrayIcon::HandleNeeded() {
   if (handle_) return;
   // WM_NCCREATE gives handle_ its value.
   CreateHiddenWindow(L"KdlTrayIcon", &TWindowBinding::WindowProc<TTrayIcon>, nullptr, this);
-  taskbarCreated_ = TaskbarCreatedMessage();
 }
 
 TTrayIcon::~TTrayIcon() {
@@ -167,7 +173,13 @@ void TTrayIcon::SetVisible(bool visible) {
   if (visible) {
     HandleNeeded();  // without its window the icon stays hidden
     visible_ = true;
-    Add();
+    try {
+      Add();
+    } catch (...) {
+      // Counted as hidden, so that the next try adds it anew instead of finding it shown.
+      visible_ = inShell_ = false;
+      throw;
+    }
     return;
   }
   visible_ = false;
@@ -186,7 +198,11 @@ void TTrayIcon::Add() {
     iconSize_ = size;
   }
   click_.Reset();
-  inShell_ = Notify(NIM_ADD);
+  // An icon that would not hear the shell's restart would vanish with it, and with it the way back
+  // to what it stands for: without the announcement the icon counts as refused. Asked again at
+  // each add, as the system may have refused it only for a while.
+  if (!taskbarCreated_) taskbarCreated_ = TaskbarCreatedMessage();
+  inShell_ = taskbarCreated_ != 0 && Notify(NIM_ADD);
 }
 
 bool TTrayIcon::Notify(DWORD message) {

@@ -97,8 +97,9 @@ public:
   // removes it and raises EOutOfResources "Cannot remove shell notification icon" when the shell
   // refuses an icon it had taken; the component counts as hidden by then either way.
   void SetVisible(bool visible);
-  // Whether the shell took the icon when it was last added; false while hidden. A shown icon is
-  // added again whenever the shell announces itself.
+  // Whether the shell took the icon when it was last added; false while hidden, and false when
+  // the system would not register "TaskbarCreated", since such an icon would be lost at the
+  // shell's restart. A shown icon is added again whenever the shell announces itself.
   bool InShell() const noexcept { return inShell_; }
   // The window the shell reports to and the icon's number there: what names the icon to the shell,
   // which reports the mouse on it as CallbackMessage with the mouse message in lParam. Makes the

@@ -102,13 +102,21 @@ void TForm::Load() {
   Loaded();
 }
 
+// The controls read the window's dpi while they scale; one that fails (a picture that cannot be
+// loaded at the new size) leaves the window not laid out, so that the next dpi change or show
+// tries again.
 void TForm::Layout(int dpi) {
   dpi_ = dpi;
   laidOut_ = true;
   ClientWidth = MulDiv(designClientWidth_, dpi, 96);
   ClientHeight = MulDiv(designClientHeight_, dpi, 96);
-  for (auto& c : components_)
-    if (auto* control = dynamic_cast<TControl*>(c.get())) control->ScaleTo(dpi);
+  try {
+    for (auto& c : components_)
+      if (auto* control = dynamic_cast<TControl*>(c.get())) control->ScaleTo(dpi);
+  } catch (...) {
+    laidOut_ = false;
+    throw;
+  }
 }
 
 DWORD TForm::Style() const { return WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN; }
@@ -246,24 +254,34 @@ void TForm::CreateHandle() {
 
 bool TForm::Visible() const { return handle_ && IsWindowVisible(handle_); }
 
-// A window that was hidden while its monitor's dpi changed may not have heard of it.
-void TForm::FollowDpi() {
-  if (const int dpi = WindowDpi(handle_); dpi != dpi_) ScaleForDpi(dpi);
+// A window that was hidden while its monitor's dpi changed may not have heard of it; one whose
+// last layout failed tries again. Answers what the layout raised, for the caller to raise once the
+// window is shown: a window left hidden over a picture that could not be scaled may be the only
+// way back (leaving the tray, after the shell refused the icon).
+std::exception_ptr TForm::FollowDpi() noexcept {
+  try {
+    if (const int dpi = WindowDpi(handle_); dpi != dpi_ || !laidOut_) ScaleForDpi(dpi);
+  } catch (...) {
+    return std::current_exception();
+  }
+  return nullptr;
 }
 
 void TForm::Show() {
   HandleNeeded();
-  FollowDpi();
+  const std::exception_ptr failure = FollowDpi();
   ShowWindow(handle_, IsIconic(handle_) ? SW_RESTORE : SW_SHOW);
   SetForegroundWindow(handle_);
   BringWindowToTop(handle_);
+  if (failure) std::rethrow_exception(failure);
 }
 
 void TForm::ShowWithCommand(int showCommand) {
   HandleNeeded();
-  FollowDpi();
+  const std::exception_ptr failure = FollowDpi();
   ShowWindow(handle_, showCommand);
   if (showCommand != SW_SHOWMINNOACTIVE) SetForegroundWindow(handle_);
+  if (failure) std::rethrow_exception(failure);
 }
 
 // A form without its window yet has nothing to hide or close.
@@ -368,12 +386,20 @@ std::optional<LRESULT> TForm::DpiMessage(UINT message, WPARAM wParam, LPARAM lPa
     *reinterpret_cast<SIZE*>(lParam) = WindowSize(LOWORD(wParam));
     return TRUE;
   }
-  Layout(HIWORD(wParam));
+  // The window takes the place the system suggests even when the layout fails, which the next
+  // change or show then tries again (Layout); the failure is told after.
+  std::exception_ptr failure;
+  try {
+    Layout(HIWORD(wParam));
+  } catch (...) {
+    failure = std::current_exception();
+  }
   const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
   SetWindowPos(handle_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
                suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
-  LoadIcons();
   InvalidateRect(handle_, nullptr, FALSE);
+  if (failure) std::rethrow_exception(failure);
+  LoadIcons();
   return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -110,7 +111,7 @@ private:
   void PaintWindow();
   HWND FocusTarget() const;
   void Layout(int dpi);
-  void FollowDpi();
+  std::exception_ptr FollowDpi() noexcept;
   bool LoadOwnIcons(TIconHandle& smallIcon, TIconHandle& bigIcon) const;
   void LoadIcons();
   SIZE WindowSize(int dpi) const;

@@ -11,11 +11,12 @@ namespace vcl {
 // A function of a system DLL, looked up by name: for functions that not every Windows has, and for
 // DLLs the program needs only later, or never in a run (the shell, COM), whose loading would
 // otherwise come before the first window. The DLL comes from the system folder only. Null when the
-// DLL or the function is not there.
-FARPROC SystemProcedure(const wchar_t* dll, const char* name);
+// DLL or the function is not there, with the system's reason as the last error; nothing is kept,
+// so a DLL that failed to load is tried again at the next call.
+FARPROC SystemProcedure(const wchar_t* dll, const char* name) noexcept;
 
 template <typename F>
-F SystemFunction(const wchar_t* dll, const char* name) {
+F SystemFunction(const wchar_t* dll, const char* name) noexcept {
   // Through void(*)(): the one cast from FARPROC that -Wcast-function-type accepts.
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(SystemProcedure(dll, name)));
 }
@@ -24,11 +25,12 @@ F SystemFunction(const wchar_t* dll, const char* name) {
 BOOL ShellNotifyIcon(DWORD message, NOTIFYICONDATAW* data);
 
 // The message the shell sends every top-level window when it starts anew, and at a change of dpi:
-// "TaskbarCreated", registered for the session.
-UINT TaskbarCreatedMessage();
+// "TaskbarCreated", registered for the session; 0, which is no message, when the system refuses.
+UINT TaskbarCreatedMessage() noexcept;
 
 // ShellExecuteW with the verb "open", no parameters, no folder and SW_SHOW: the user's default
-// program for `address` opens it, and the call does not wait for it. Its answer is not looked at.
+// program for `address` opens it, and the call does not wait for it. Its answer is not looked at;
+// a shell that cannot be loaded raises EOutOfResources with the system's reason.
 void ShellOpen(HWND owner, const std::u16string& address);
 
 // The calling thread in a COM apartment for as long as the owner lives: CoInitializeEx, matched by

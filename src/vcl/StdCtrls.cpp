@@ -59,10 +59,15 @@ void TLabel::AutoSize() {
   // the screen's own for each label cost more than the measuring.
   static TMemoryDC dc;
   if (!dc) dc = TMemoryDC(CreateCompatibleDC(nullptr));
+  // A text that cannot be measured keeps the size the label has, at first its designed one at the
+  // dpi: measured as 0 x 0 it could be neither read nor clicked. The next caption or dpi measures
+  // again.
   if (!dc) return;
   TSelection font(dc.Get(), Font.Handle(Owner->Dpi()));
+  if (!font) return;
   RECT r{0, 0, 0, 0};
-  DrawTextW(dc.Get(), caption_.empty() ? L" " : W(caption_), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX);
+  if (!DrawTextW(dc.Get(), caption_.empty() ? L" " : W(caption_), -1, &r, DT_CALCRECT | DT_SINGLELINE | DT_NOPREFIX))
+    return;
   Width = caption_.empty() ? 0 : r.right;
   Height = r.bottom;
   KeepLaidOut();

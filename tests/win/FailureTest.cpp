@@ -1,0 +1,215 @@
+// The class library's own calls made to fail (the fault library patches this executable's import
+// table): each failure leaves a state from which the next try works, and nothing that the user
+// needs (a running timer, a shown window, a label to click, the shell) is lost to it.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+#include <shellapi.h>
+
+#include <atomic>
+#include <new>
+#include <thread>
+
+#include "Faults.h"
+#include "WinTestSupport.h"
+#include "app/Кадрилон2.h"
+#include "rtl/Exceptions.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/Shell.h"
+#include "vcl/StdCtrls.h"
+
+using namespace vcl;
+
+namespace {
+
+class Failure : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    faults::Install();
+    Application->Initialize();
+  }
+  void SetUp() override { faults::Reset(); }
+  void TearDown() override { faults::Reset(); }
+};
+
+int Scaled(int value, int dpi) { return MulDiv(value, dpi, 96); }
+
+// Presses OK on this process's message boxes as they come, and counts them.
+class TBoxCloser {
+public:
+  TBoxCloser()
+      : thread_([this] {
+          while (!stop_) {
+            HWND box = nullptr;
+            EnumThreadWindows(
+                GetWindowThreadProcessId(probe_, nullptr),
+                [](HWND w, LPARAM p) -> BOOL {
+                  wchar_t cls[16] = L"";
+                  GetClassNameW(w, cls, 16);
+                  if (wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(w)) return TRUE;
+                  *reinterpret_cast<HWND*>(p) = w;
+                  return FALSE;
+                },
+                reinterpret_cast<LPARAM>(&box));
+            if (box) {
+              ++boxes_;
+              PostMessageW(box, WM_COMMAND, IDOK, 0);
+              while (!stop_ && IsWindow(box)) Sleep(10);
+            }
+            Sleep(10);
+          }
+        }) {}
+  TBoxCloser(const TBoxCloser&) = delete;
+  TBoxCloser& operator=(const TBoxCloser&) = delete;
+  ~TBoxCloser() {
+    stop_ = true;
+    thread_.join();
+  }
+  int Boxes() const { return boxes_; }
+
+private:
+  // A window of the test's thread, made before the closer's thread starts: its thread is the one
+  // whose boxes are closed.
+  HWND probe_ = Application->Handle();
+  std::atomic<bool> stop_{false};
+  std::atomic<int> boxes_{0};
+  std::thread thread_;
+};
+
+}  // namespace
+
+// shell32 that cannot be loaded is looked up again at the next call, not kept as missing; a link
+// that cannot open for want of it says so.
+TEST_F(Failure, AShellThatDidNotLoadIsLoadedAtTheNextUse) {
+  TTrayIcon window;  // only for a window the shell may report to
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = window.Handle();
+  data.uID = 7;
+  faults::SetFault({"GetModuleHandleW", 0, 1}, faults::TMode::Lasting);
+  faults::AddFault({"LoadLibraryW", 0, 1}, faults::TMode::Lasting);
+  EXPECT_FALSE(ShellNotifyIcon(NIM_ADD, &data));
+  EXPECT_THROW(ShellOpen(nullptr, u"https://example.invalid/"), rtl::EOutOfResources);
+  EXPECT_GT(faults::Failures(), 0u);
+  faults::ClearFault();
+  EXPECT_TRUE(ShellNotifyIcon(NIM_ADD, &data)) << "the failed load was kept";
+  EXPECT_TRUE(ShellNotifyIcon(NIM_DELETE, &data));
+}
+
+// The entry in the application's timer table is made after SetTimer: when it cannot be, the timer
+// is not running and not enabled, so that the next start makes it anew and it ticks.
+TEST_F(Failure, ATimerWhoseEntryCannotBeMadeIsStoppedAndTheNextStartTicks) {
+  int ticks = 0;
+  TTimer timer;
+  timer.OnTimer = [&](TObject*) { ++ticks; };
+  timer.SetInterval(20);
+  timer.SetEnabled(false);
+  timer.Loaded();
+  // Once one timer has run, the thread's table exists: the next allocation is the entry's.
+  timer.SetEnabled(true);
+  timer.SetEnabled(false);
+  faults::SetLandmark({"SetTimer", 0, 1});
+  faults::SetFault({"malloc", 0, 1}, faults::TMode::Once);
+  EXPECT_THROW(timer.SetEnabled(true), std::bad_alloc);
+  ASSERT_EQ(faults::Failures(), 1u) << "the entry's allocation was not reached";
+  EXPECT_FALSE(timer.Running());
+  EXPECT_FALSE(timer.Enabled()) << "counted as enabled, the next start would do nothing";
+  Pump(100);
+  EXPECT_EQ(ticks, 0);
+  timer.SetEnabled(true);
+  EXPECT_TRUE(timer.Running());
+  EXPECT_TRUE(PumpUntil([&] { return ticks > 0; })) << "the timer started after the failure does not tick";
+  timer.SetEnabled(false);
+}
+
+// Showing a window lays it out for its monitor's dpi first; when that fails the window is shown all
+// the same (it may be the only way back, from the tray), the failure is raised after, and the next
+// show lays it out.
+TEST_F(Failure, AWindowWhoseLayoutFailsIsShownAndLaidOutAtTheNextShow) {
+  TForm2 form;
+  form.Create();
+  const int dpi = form.Dpi();
+  // Laid out for another dpi while hidden: the show follows the monitor's again.
+  RECT window;
+  GetWindowRect(form.Handle(), &window);
+  SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi * 2, dpi * 2), reinterpret_cast<LPARAM>(&window));
+  ASSERT_TRUE(form.LaidOut());
+  ASSERT_EQ(form.Dpi(), dpi * 2);
+  faults::SetFault({"malloc", 0, 1}, faults::TMode::Once);
+  EXPECT_ANY_THROW(form.Show());
+  ASSERT_EQ(faults::Failures(), 1u);
+  EXPECT_TRUE(form.Visible()) << "a failed layout left the window hidden";
+  EXPECT_FALSE(form.LaidOut());
+  form.Hide();
+  form.Show();
+  EXPECT_TRUE(form.Visible());
+  EXPECT_TRUE(form.LaidOut()) << "the next show did not lay the window out";
+  EXPECT_EQ(form.Dpi(), dpi);
+  EXPECT_EQ(form.Image3->Width, Scaled(150, dpi)) << "not laid out at the window's dpi";
+}
+
+// WM_DPICHANGED whose layout fails: the window still takes the suggested place, and the next change
+// to the same dpi lays it out (the dpi recorded does not count as done).
+TEST_F(Failure, ALayoutThatFailsAtADpiChangeIsTriedAgainAtTheNext) {
+  TForm2 form;
+  form.Create();
+  const int dpi = form.Dpi() * 3 / 2;
+  RECT window;
+  GetWindowRect(form.Handle(), &window);
+  RECT suggested{window.left + 10, window.top + 10, window.right + 50, window.bottom + 30};
+  {
+    const TBoxCloser closer;
+    faults::SetFault({"malloc", 0, 1}, faults::TMode::Once);
+    SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    ASSERT_EQ(faults::Failures(), 1u);
+    EXPECT_EQ(closer.Boxes(), 1) << "the failure is told once";
+  }
+  EXPECT_FALSE(form.LaidOut());
+  RECT now;
+  GetWindowRect(form.Handle(), &now);
+  EXPECT_EQ(now.left, suggested.left);
+  EXPECT_EQ(now.right, suggested.right);
+  SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  EXPECT_TRUE(form.LaidOut());
+  EXPECT_EQ(form.Image3->Width, Scaled(150, dpi));
+}
+
+// A label whose text cannot be measured keeps its designed size at the dpi: at 0 x 0 a
+// "ВЫПОЛНИТЬ" could not be clicked.
+TEST_F(Failure, ALabelThatCannotBeMeasuredKeepsAUsableSize) {
+  const struct {
+    const char* what;
+    const char* function;
+  } cases[] = {{"the text", "DrawTextW"}, {"the font's selection", "SelectObject"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    faults::Reset();
+    faults::SetFault({c.function, 0, 1}, faults::TMode::Lasting);
+    TForm2 form;
+    form.Create();
+    faults::ClearFault();
+    const int dpi = form.Dpi();
+    EXPECT_EQ(form.Label4->Width, Scaled(113, dpi));
+    EXPECT_EQ(form.Label4->Height, Scaled(23, dpi));
+    // Measured again at the next caption.
+    form.Label4->SetCaption(u"ВЫПОЛНИТЬ");
+    EXPECT_GT(form.Label4->Width, 0);
+    EXPECT_NE(form.Label4->Width, Scaled(113, dpi)) << "not measured once the text could be";
+  }
+}
+
+// Without "TaskbarCreated" the icon would not hear a shell's restart and would vanish with it: it
+// counts as refused, and the next add asks again.
+TEST_F(Failure, AnIconThatCannotHearTheShellsRestartCountsAsRefused) {
+  TTrayIcon icon;
+  faults::SetFault({"RegisterWindowMessageW", 0, 1}, faults::TMode::Lasting);
+  icon.SetVisible(true);
+  EXPECT_GT(faults::Failures(), 0u);
+  EXPECT_FALSE(icon.InShell());
+  icon.SetVisible(false);
+  faults::ClearFault();
+  icon.SetVisible(true);
+  EXPECT_TRUE(icon.InShell()) << "the announcement was not asked for again";
+  icon.SetVisible(false);
+}
