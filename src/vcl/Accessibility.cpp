@@ -24,12 +24,17 @@ struct TOleacc {
   decltype(&SysAllocString) sysAllocString;
 };
 
+// Kept once all are found; a library that could not be loaded is tried again at the next question,
+// so that a passing failure does not leave the windows unreadable for the rest of the run.
 const TOleacc* Oleacc() {
-  static const TOleacc api{
-      SystemFunction<decltype(&LresultFromObject)>(L"oleacc.dll", "LresultFromObject"),
-      SystemFunction<decltype(&CreateStdAccessibleObject)>(L"oleacc.dll", "CreateStdAccessibleObject"),
-      SystemFunction<decltype(&SysAllocString)>(L"oleaut32.dll", "SysAllocString"),
-  };
+  static TOleacc api{};
+  if (!api.lresultFromObject || !api.createStdAccessibleObject || !api.sysAllocString) {
+    api = TOleacc{
+        SystemFunction<decltype(&LresultFromObject)>(L"oleacc.dll", "LresultFromObject"),
+        SystemFunction<decltype(&CreateStdAccessibleObject)>(L"oleacc.dll", "CreateStdAccessibleObject"),
+        SystemFunction<decltype(&SysAllocString)>(L"oleaut32.dll", "SysAllocString"),
+    };
+  }
   return api.lresultFromObject && api.createStdAccessibleObject && api.sysAllocString ? &api : nullptr;
 }
 
@@ -156,6 +161,19 @@ long StateOf(const TForm& form, const TControl& c) {
 IAccessible* MakeFormObject(TForm& form);
 IAccessible* MakeWindowedObject(TForm& form, TControl& control);
 
+// What a method answers runs here: the caller is another process's call through the system, which
+// no exception may reach; a name or list that finds no memory is told as such.
+template <typename F>
+HRESULT Safely(F&& answer) noexcept {
+  try {
+    return answer();
+  } catch (const std::bad_alloc&) {
+    return E_OUTOFMEMORY;
+  } catch (...) {
+    return E_FAIL;
+  }
+}
+
 // COM interfaces have no destructor: an object frees itself in its last Release, through its own
 // virtual destructor, never through an interface pointer.
 #pragma GCC diagnostic push
@@ -229,27 +247,33 @@ public:
       : TAccessible(&form, standard), window_(window) {}
 
   HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
-    if (!parent) return E_POINTER;
-    *parent = nullptr;
-    TForm* form = Live();
-    if (!form || !Control()) return RPC_E_DISCONNECTED;
-    *parent = MakeFormObject(*form);
-    return *parent ? S_OK : E_FAIL;
+    return Safely([&]() -> HRESULT {
+      if (!parent) return E_POINTER;
+      *parent = nullptr;
+      TForm* form = Live();
+      if (!form || !Control()) return RPC_E_DISCONNECTED;
+      *parent = MakeFormObject(*form);
+      return *parent ? S_OK : E_FAIL;
+    });
   }
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
-    TControl* control = Control();
-    if (!control) return RPC_E_DISCONNECTED;
-    if (child.vt == VT_I4 && child.lVal == CHILDID_SELF) {
-      const std::u16string own = NameOf(*form_, *control);
-      if (!own.empty()) return ReturnText(own, name);
-    }
-    return standard_->get_accName(child, name);
+    return Safely([&]() -> HRESULT {
+      TControl* control = Control();
+      if (!control) return RPC_E_DISCONNECTED;
+      if (child.vt == VT_I4 && child.lVal == CHILDID_SELF) {
+        const std::u16string own = NameOf(*form_, *control);
+        if (!own.empty()) return ReturnText(own, name);
+      }
+      return standard_->get_accName(child, name);
+    });
   }
 
 #define KDL_FORWARD(method, params, args)            \
   HRESULT STDMETHODCALLTYPE method params override { \
-    if (!Control()) return RPC_E_DISCONNECTED;       \
-    return standard_->method args;                   \
+    return Safely([&]() -> HRESULT {                 \
+      if (!Control()) return RPC_E_DISCONNECTED;     \
+      return standard_->method args;                 \
+    });                                              \
   }
   KDL_FORWARD(get_accChildCount, (long* count), (count))
   KDL_FORWARD(get_accChild, (VARIANT child, IDispatch** out), (child, out))
@@ -289,199 +313,239 @@ public:
   TFormAccessible(TForm& form, IAccessible* standard) : TAccessible(&form, standard) {}
 
   HRESULT STDMETHODCALLTYPE get_accParent(IDispatch** parent) override {
-    if (!Live()) return RPC_E_DISCONNECTED;
-    return standard_->get_accParent(parent);
+    return Safely([&]() -> HRESULT {
+      if (!Live()) return RPC_E_DISCONNECTED;
+      return standard_->get_accParent(parent);
+    });
   }
   HRESULT STDMETHODCALLTYPE get_accChildCount(long* count) override {
-    if (!count) return E_POINTER;
-    TForm* form = Live();
-    if (!form) return RPC_E_DISCONNECTED;
-    *count = static_cast<long>(Offered(*form).size());
-    return S_OK;
+    return Safely([&]() -> HRESULT {
+      if (!count) return E_POINTER;
+      TForm* form = Live();
+      if (!form) return RPC_E_DISCONNECTED;
+      *count = static_cast<long>(Offered(*form).size());
+      return S_OK;
+    });
   }
   HRESULT STDMETHODCALLTYPE get_accChild(VARIANT child, IDispatch** out) override {
-    if (!out) return E_POINTER;
-    *out = nullptr;
-    TChild c = Resolve(child);
-    if (!c.form) return RPC_E_DISCONNECTED;
-    if (!c.control) return E_INVALIDARG;
-    if (!c.control->Windowed()) return S_FALSE;
-    *out = MakeWindowedObject(*c.form, *c.control);
-    return *out ? S_OK : E_FAIL;
+    return Safely([&]() -> HRESULT {
+      if (!out) return E_POINTER;
+      *out = nullptr;
+      TChild c = Resolve(child);
+      if (!c.form) return RPC_E_DISCONNECTED;
+      if (!c.control) return E_INVALIDARG;
+      if (!c.control->Windowed()) return S_FALSE;
+      *out = MakeWindowedObject(*c.form, *c.control);
+      return *out ? S_OK : E_FAIL;
+    });
   }
   HRESULT STDMETHODCALLTYPE get_accName(VARIANT child, BSTR* name) override {
-    return Answer(
-        child, [&](IAccessible* o, VARIANT v) { return o->get_accName(v, name); },
-        [&](TForm& form, TControl& c) { return ReturnText(NameOf(form, c), name); });
+    return Safely([&]() -> HRESULT {
+      return Answer(
+          child, [&](IAccessible* o, VARIANT v) { return o->get_accName(v, name); },
+          [&](TForm& form, TControl& c) { return ReturnText(NameOf(form, c), name); });
+    });
   }
   HRESULT STDMETHODCALLTYPE get_accValue(VARIANT child, BSTR* value) override {
-    return Answer(
-        child, [&](IAccessible* o, VARIANT v) { return o->get_accValue(v, value); },
-        [&](TForm&, TControl&) { return ReturnNothing(value); });
+    return Safely([&]() -> HRESULT {
+      return Answer(
+          child, [&](IAccessible* o, VARIANT v) { return o->get_accValue(v, value); },
+          [&](TForm&, TControl&) { return ReturnNothing(value); });
+    });
   }
   HRESULT STDMETHODCALLTYPE get_accDescription(VARIANT child, BSTR* text) override {
-    return Answer(
-        child, [&](IAccessible* o, VARIANT v) { return o->get_accDescription(v, text); },
-        [&](TForm&, TControl&) { return ReturnNothing(text); });
+    return Safely([&]() -> HRESULT {
+      return Answer(
+          child, [&](IAccessible* o, VARIANT v) { return o->get_accDescription(v, text); },
+          [&](TForm&, TControl&) { return ReturnNothing(text); });
+    });
   }
   HRESULT STDMETHODCALLTYPE get_accRole(VARIANT child, VARIANT* role) override {
-    return Answer(
-        child, [&](IAccessible* o, VARIANT v) { return o->get_accRole(v, role); },
-        [&](TForm&, TControl& c) {
-          if (!role) return E_POINTER;
-          SetId(role, RoleOf(c));
-          return S_OK;
-        });
+    return Safely([&]() -> HRESULT {
+      return Answer(
+          child, [&](IAccessible* o, VARIANT v) { return o->get_accRole(v, role); },
+          [&](TForm&, TControl& c) {
+            if (!role) return E_POINTER;
+            SetId(role, RoleOf(c));
+            return S_OK;
+          });
+    });
   }
   HRESULT STDMETHODCALLTYPE get_accState(VARIANT child, VARIANT* state) override {
-    return Answer(
-        child, [&](IAccessible* o, VARIANT v) { return o->get_accState(v, state); },
-        [&](TForm& form, TControl& c) {
-          if (!state) return E_POINTER;
-          SetId(state, StateOf(form, c));
-          return S_OK;
-        });
+    return Safely([&]() -> HRESULT {
+      return Answer(
+          child, [&](IAccessible* o, VARIANT v) { return o->get_accState(v, state); },
+          [&](TForm& form, TControl& c) {
+            if (!state) return E_POINTER;
+            SetId(state, StateOf(form, c));
+            return S_OK;
+          });
+    });
   }
   HRESULT STDMETHODCALLTYPE get_accHelp(VARIANT child, BSTR* help) override {
-    return Answer(
-        child, [&](IAccessible* o, VARIANT v) { return o->get_accHelp(v, help); },
-        [&](TForm&, TControl&) { return ReturnNothing(help); });
+    return Safely([&]() -> HRESULT {
+      return Answer(
+          child, [&](IAccessible* o, VARIANT v) { return o->get_accHelp(v, help); },
+          [&](TForm&, TControl&) { return ReturnNothing(help); });
+    });
   }
   HRESULT STDMETHODCALLTYPE get_accHelpTopic(BSTR* file, VARIANT child, long* topic) override {
-    return Answer(
-        child, [&](IAccessible* o, VARIANT v) { return o->get_accHelpTopic(file, v, topic); },
-        [&](TForm&, TControl&) {
-          if (topic) *topic = 0;
-          return ReturnNothing(file);
-        });
+    return Safely([&]() -> HRESULT {
+      return Answer(
+          child, [&](IAccessible* o, VARIANT v) { return o->get_accHelpTopic(file, v, topic); },
+          [&](TForm&, TControl&) {
+            if (topic) *topic = 0;
+            return ReturnNothing(file);
+          });
+    });
   }
   HRESULT STDMETHODCALLTYPE get_accKeyboardShortcut(VARIANT child, BSTR* keys) override {
-    return Answer(
-        child, [&](IAccessible* o, VARIANT v) { return o->get_accKeyboardShortcut(v, keys); },
-        [&](TForm&, TControl&) { return ReturnNothing(keys); });
+    return Safely([&]() -> HRESULT {
+      return Answer(
+          child, [&](IAccessible* o, VARIANT v) { return o->get_accKeyboardShortcut(v, keys); },
+          [&](TForm&, TControl&) { return ReturnNothing(keys); });
+    });
   }
   HRESULT STDMETHODCALLTYPE get_accDefaultAction(VARIANT child, BSTR* action) override {
-    return Answer(
-        child, [&](IAccessible* o, VARIANT v) { return o->get_accDefaultAction(v, action); },
-        [&](TForm&, TControl& c) { return Acts(c) ? ReturnText(DefaultActionOf(c), action) : ReturnNothing(action); });
+    return Safely([&]() -> HRESULT {
+      return Answer(
+          child, [&](IAccessible* o, VARIANT v) { return o->get_accDefaultAction(v, action); },
+          [&](TForm&, TControl& c) {
+            return Acts(c) ? ReturnText(DefaultActionOf(c), action) : ReturnNothing(action);
+          });
+    });
   }
   HRESULT STDMETHODCALLTYPE accLocation(long* left, long* top, long* width, long* height, VARIANT child) override {
-    return Answer(
-        child, [&](IAccessible* o, VARIANT v) { return o->accLocation(left, top, width, height, v); },
-        [&](TForm& form, TControl& c) {
-          if (!left || !top || !width || !height) return E_POINTER;
-          RECT r = ClientBounds(form, c);
-          MapWindowPoints(form.Handle(), nullptr, reinterpret_cast<POINT*>(&r), 2);
-          *left = r.left;
-          *top = r.top;
-          *width = r.right - r.left;
-          *height = r.bottom - r.top;
-          return S_OK;
-        });
+    return Safely([&]() -> HRESULT {
+      return Answer(
+          child, [&](IAccessible* o, VARIANT v) { return o->accLocation(left, top, width, height, v); },
+          [&](TForm& form, TControl& c) {
+            if (!left || !top || !width || !height) return E_POINTER;
+            RECT r = ClientBounds(form, c);
+            MapWindowPoints(form.Handle(), nullptr, reinterpret_cast<POINT*>(&r), 2);
+            *left = r.left;
+            *top = r.top;
+            *width = r.right - r.left;
+            *height = r.bottom - r.top;
+            return S_OK;
+          });
+    });
   }
   // Only the edit box takes the focus, and nothing here is selected.
   HRESULT STDMETHODCALLTYPE accSelect(long flags, VARIANT child) override {
-    return Answer(
-        child, [&](IAccessible* o, VARIANT v) { return o->accSelect(flags, v); },
-        [&](TForm&, TControl&) { return DISP_E_MEMBERNOTFOUND; });
+    return Safely([&]() -> HRESULT {
+      return Answer(
+          child, [&](IAccessible* o, VARIANT v) { return o->accSelect(flags, v); },
+          [&](TForm&, TControl&) { return DISP_E_MEMBERNOTFOUND; });
+    });
   }
   HRESULT STDMETHODCALLTYPE get_accSelection(VARIANT* selection) override {
-    if (!selection) return E_POINTER;
-    SetEmpty(selection);
-    return Live() ? S_FALSE : RPC_E_DISCONNECTED;
+    return Safely([&]() -> HRESULT {
+      if (!selection) return E_POINTER;
+      SetEmpty(selection);
+      return Live() ? S_FALSE : RPC_E_DISCONNECTED;
+    });
   }
   HRESULT STDMETHODCALLTYPE get_accFocus(VARIANT* focus) override {
-    if (!focus) return E_POINTER;
-    SetEmpty(focus);
-    TForm* form = Live();
-    if (!form) return RPC_E_DISCONNECTED;
-    const HWND focused = GetFocus();
-    const auto offered = Offered(*form);
-    for (std::size_t i = 0; i < offered.size(); ++i)
-      if (offered[i]->Windowed() && offered[i]->Handle() == focused) return SetChild(focus, *form, offered, i);
-    if (focused != form->Handle()) return S_FALSE;
-    SetId(focus, CHILDID_SELF);
-    return S_OK;
+    return Safely([&]() -> HRESULT {
+      if (!focus) return E_POINTER;
+      SetEmpty(focus);
+      TForm* form = Live();
+      if (!form) return RPC_E_DISCONNECTED;
+      const HWND focused = GetFocus();
+      const auto offered = Offered(*form);
+      for (std::size_t i = 0; i < offered.size(); ++i)
+        if (offered[i]->Windowed() && offered[i]->Handle() == focused) return SetChild(focus, *form, offered, i);
+      if (focused != form->Handle()) return S_FALSE;
+      SetId(focus, CHILDID_SELF);
+      return S_OK;
+    });
   }
   HRESULT STDMETHODCALLTYPE accHitTest(long x, long y, VARIANT* hit) override {
-    if (!hit) return E_POINTER;
-    SetEmpty(hit);
-    TForm* form = Live();
-    if (!form) return RPC_E_DISCONNECTED;
-    const POINT screen{x, y};
-    POINT p = screen;
-    ScreenToClient(form->Handle(), &p);
-    RECT client;
-    GetClientRect(form->Handle(), &client);
-    if (!PtInRect(&client, p)) return S_FALSE;
-    const auto offered = Offered(*form);
-    // Child windows lie above everything the form draws.
-    for (std::size_t i = 0; i < offered.size(); ++i) {
-      RECT r;
-      if (offered[i]->Windowed() && GetWindowRect(offered[i]->Handle(), &r) && PtInRect(&r, screen))
-        return SetChild(hit, *form, offered, i);
-    }
-    // Of the drawn ones, the last drawn is on top.
-    for (std::size_t i = offered.size(); i-- > 0;) {
-      const RECT r = ClientBounds(*form, *offered[i]);
-      if (!offered[i]->Windowed() && PtInRect(&r, p)) return SetChild(hit, *form, offered, i);
-    }
-    SetId(hit, CHILDID_SELF);
-    return S_OK;
+    return Safely([&]() -> HRESULT {
+      if (!hit) return E_POINTER;
+      SetEmpty(hit);
+      TForm* form = Live();
+      if (!form) return RPC_E_DISCONNECTED;
+      const POINT screen{x, y};
+      POINT p = screen;
+      ScreenToClient(form->Handle(), &p);
+      RECT client;
+      GetClientRect(form->Handle(), &client);
+      if (!PtInRect(&client, p)) return S_FALSE;
+      const auto offered = Offered(*form);
+      // Child windows lie above everything the form draws.
+      for (std::size_t i = 0; i < offered.size(); ++i) {
+        RECT r;
+        if (offered[i]->Windowed() && GetWindowRect(offered[i]->Handle(), &r) && PtInRect(&r, screen))
+          return SetChild(hit, *form, offered, i);
+      }
+      // Of the drawn ones, the last drawn is on top.
+      for (std::size_t i = offered.size(); i-- > 0;) {
+        const RECT r = ClientBounds(*form, *offered[i]);
+        if (!offered[i]->Windowed() && PtInRect(&r, p)) return SetChild(hit, *form, offered, i);
+      }
+      SetId(hit, CHILDID_SELF);
+      return S_OK;
+    });
   }
   HRESULT STDMETHODCALLTYPE accNavigate(long direction, VARIANT start, VARIANT* end) override {
-    if (!end) return E_POINTER;
-    SetEmpty(end);
-    TChild from = Resolve(start);
-    if (!from.form) return RPC_E_DISCONNECTED;
-    if (!from.self && !from.control) return E_INVALIDARG;
-    const auto offered = Offered(*from.form);
-    const long count = static_cast<long>(offered.size());
-    long to = 0;
-    if (from.self) {
-      if (direction == NAVDIR_FIRSTCHILD) to = count > 0 ? 1 : 0;
-      else if (direction == NAVDIR_LASTCHILD) to = count;
-      else return standard_->accNavigate(direction, start, end);
-    } else {
-      const long at = start.lVal;
-      switch (direction) {
-        case NAVDIR_NEXT:
-          to = at < count ? at + 1 : 0;
-          break;
-        case NAVDIR_PREVIOUS:
-          to = at - 1;
-          break;
-        case NAVDIR_UP:
-        case NAVDIR_DOWN:
-        case NAVDIR_LEFT:
-        case NAVDIR_RIGHT:
-          to = Nearest(*from.form, offered, at, direction);
-          break;
-        case NAVDIR_FIRSTCHILD:
-        case NAVDIR_LASTCHILD:
-          to = 0;  // a control has no children
-          break;
-        default:
-          return E_INVALIDARG;
+    return Safely([&]() -> HRESULT {
+      if (!end) return E_POINTER;
+      SetEmpty(end);
+      TChild from = Resolve(start);
+      if (!from.form) return RPC_E_DISCONNECTED;
+      if (!from.self && !from.control) return E_INVALIDARG;
+      const auto offered = Offered(*from.form);
+      const long count = static_cast<long>(offered.size());
+      long to = 0;
+      if (from.self) {
+        if (direction == NAVDIR_FIRSTCHILD) to = count > 0 ? 1 : 0;
+        else if (direction == NAVDIR_LASTCHILD) to = count;
+        else return standard_->accNavigate(direction, start, end);
+      } else {
+        const long at = start.lVal;
+        switch (direction) {
+          case NAVDIR_NEXT:
+            to = at < count ? at + 1 : 0;
+            break;
+          case NAVDIR_PREVIOUS:
+            to = at - 1;
+            break;
+          case NAVDIR_UP:
+          case NAVDIR_DOWN:
+          case NAVDIR_LEFT:
+          case NAVDIR_RIGHT:
+            to = Nearest(*from.form, offered, at, direction);
+            break;
+          case NAVDIR_FIRSTCHILD:
+          case NAVDIR_LASTCHILD:
+            to = 0;  // a control has no children
+            break;
+          default:
+            return E_INVALIDARG;
+        }
       }
-    }
-    if (to <= 0) return S_FALSE;
-    return SetChild(end, *from.form, offered, static_cast<std::size_t>(to - 1));
+      if (to <= 0) return S_FALSE;
+      return SetChild(end, *from.form, offered, static_cast<std::size_t>(to - 1));
+    });
   }
   // What a click does, posted to the window's thread: the caller has its answer before the
   // handler runs, and never waits on the capture or on an error box the handler opens.
   HRESULT STDMETHODCALLTYPE accDoDefaultAction(VARIANT child) override {
-    return Answer(
-        child, [&](IAccessible* o, VARIANT v) { return o->accDoDefaultAction(v); },
-        [&](TForm& form, TControl& c) -> HRESULT {
-          if (!Acts(c)) return DISP_E_MEMBERNOTFOUND;
-          if (!IsWindowVisible(form.Handle()) || !IsWindowEnabled(form.Handle())) return E_FAIL;
-          const auto& components = form.Components();
-          for (std::size_t i = 0; i < components.size(); ++i)
-            if (components[i].get() == &c)
-              return PostMessageW(form.Handle(), AccessibleActionMessage, i, 0) ? S_OK : E_FAIL;
-          return E_FAIL;
-        });
+    return Safely([&]() -> HRESULT {
+      return Answer(
+          child, [&](IAccessible* o, VARIANT v) { return o->accDoDefaultAction(v); },
+          [&](TForm& form, TControl& c) -> HRESULT {
+            if (!Acts(c)) return DISP_E_MEMBERNOTFOUND;
+            if (!IsWindowVisible(form.Handle()) || !IsWindowEnabled(form.Handle())) return E_FAIL;
+            const auto& components = form.Components();
+            for (std::size_t i = 0; i < components.size(); ++i)
+              if (components[i].get() == &c)
+                return PostMessageW(form.Handle(), AccessibleActionMessage, i, 0) ? S_OK : E_FAIL;
+            return E_FAIL;
+          });
+    });
   }
 
 private:
