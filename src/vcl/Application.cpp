@@ -94,9 +94,11 @@ void TApplication::HandleAllNeeded() {
 
 std::map<UINT_PTR, TApplication*>& TApplication::ThreadTimers() {
   // Never freed: an application that outlives the thread's own objects (the program's, at exit)
-  // still stops its timers into it.
-  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): kept for the life of the thread on purpose
-  static thread_local auto* timers = new std::map<UINT_PTR, TApplication*>;
+  // still stops its timers into it. One table for the process: the applications' timers all tick
+  // on the one window thread (a thread-local one would also cost an unchecked allocation of the
+  // threads library at its first use).
+  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): kept for the life of the process on purpose
+  static auto* timers = new std::map<UINT_PTR, TApplication*>;
   return *timers;
 }
 
