@@ -130,7 +130,10 @@ bool TEdit::SetProperty(const std::u16string& name, const rtl::TDescriptionValue
 void TEdit::CreateHandle(HWND parent) {
   CreateChild(parent, L"EDIT", WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, text_);
   SendMessageW(handle_, EM_SETLIMITTEXT, 0, 0);  // no limit of our own on what may be typed
+  // A box that cannot hear its keys would take F12 for itself: a window that cannot be made.
+  SetLastError(0);
   subclass_ = Subclass(handle_, this);
+  if (!subclass_) RaiseOutOfResources();
 }
 
 std::u16string TEdit::Text() const {

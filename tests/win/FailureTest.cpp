@@ -215,6 +215,21 @@ TEST_F(Failure, AnIconThatCannotHearTheShellsRestartCountsAsRefused) {
   icon.SetVisible(false);
 }
 
+// An edit box that cannot be subclassed would swallow F12 unheard: the window is not made, and
+// says why (at start-up, the Application Error box).
+TEST_F(Failure, AnEditBoxThatCannotHearItsKeysIsAWindowThatCannotBeMade) {
+  faults::SetFault({"SetWindowSubclass", 0, 1}, faults::TMode::Once);
+  {
+    TForm2 form;
+    EXPECT_THROW(form.Create(), rtl::EOutOfResources);
+  }
+  EXPECT_EQ(faults::Failures(), 1u) << "the subclass was not asked for";
+  faults::ClearFault();
+  TForm2 form;
+  form.Create();
+  EXPECT_NE(form.Edit1->Handle(), nullptr);
+}
+
 // The accessibility library that could not be loaded at a screen reader's first question is
 // loaded at the next: until then the window answers with the system's own object. (Before any
 // other test here has the library found, which is kept.)
