@@ -215,6 +215,22 @@ TEST_F(Failure, AnIconThatCannotHearTheShellsRestartCountsAsRefused) {
   icon.SetVisible(false);
 }
 
+// A window that cannot be bound to its object would lose its messages, its close among them, to
+// the default handling: it is not made, and says why.
+TEST_F(Failure, AWindowThatCannotBeBoundToItsObjectIsNotMade) {
+  faults::SetFault({"SetWindowLongPtrW", 0, 1}, faults::TMode::Once);
+  {
+    TForm2 form;
+    EXPECT_THROW(form.Create(), rtl::EOutOfResources);
+    EXPECT_EQ(form.Handle(), nullptr);
+  }
+  EXPECT_EQ(faults::Failures(), 1u) << "the binding was not asked for";
+  faults::ClearFault();
+  TForm2 form;
+  form.Create();
+  EXPECT_NE(form.Handle(), nullptr);
+}
+
 // An edit box that cannot be subclassed would swallow F12 unheard: the window is not made, and
 // says why (at start-up, the Application Error box).
 TEST_F(Failure, AnEditBoxThatCannotHearItsKeysIsAWindowThatCannotBeMade) {
