@@ -61,6 +61,8 @@ public:
 
 private:
   friend struct TWindowBinding;
+  template <typename>
+  friend struct TBoundObjects;
   void AddForm(std::unique_ptr<TForm> form);
   // Makes the hidden window if there is none yet.
   void HandleNeeded();

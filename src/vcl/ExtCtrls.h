@@ -121,6 +121,8 @@ private:
   bool Notify(DWORD message);
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   friend struct TWindowBinding;
+  template <typename>
+  friend struct TBoundObjects;
 
   HWND handle_ = nullptr;
   UINT taskbarCreated_ = 0;

@@ -80,6 +80,8 @@ private:
   friend class TDescriptionLoader;
   friend class TApplication;
   friend struct TWindowBinding;
+  template <typename>
+  friend struct TBoundObjects;
   struct TClassIcons {
     int dpi = 0;
     TIconHandle smallIcon, bigIcon;

@@ -25,7 +25,8 @@ void Guarded(TApplication* application, F&& body) noexcept {
   }
 }
 
-// The one way a window of ours reaches its object. A class T declares TWindowBinding a friend and
+// The one way a window of ours reaches its object. A class T declares TWindowBinding (and
+// TBoundObjects<T>) a friend and
 // has:
 //   HWND handle_;                                      set at WM_NCCREATE, cleared at WM_NCDESTROY
 //   LRESULT WindowProc(UINT, WPARAM, LPARAM);          for a window of our own class
@@ -33,6 +34,30 @@ void Guarded(TApplication* application, F&& body) noexcept {
 //   TApplication* OwnerApplication() const noexcept;   whose error box shows what a message raised
 // The object is found from the window alone, is never reached after WM_NCDESTROY, and every message
 // enters it through the guard.
+// The objects of class T that have a window now, beside GWLP_USERDATA: where the window's own slot
+// cannot be read, its object is still found, so that no message (a close among them) goes to the
+// default handling instead. A few windows at a time; no allocation, nothing that can fail.
+template <typename T>
+struct TBoundObjects {
+  static inline T* objects[16] = {};
+  static void Add(T* object) noexcept {
+    for (T*& slot : objects)
+      if (!slot) {
+        slot = object;
+        return;
+      }
+  }
+  static void Remove(const T* object) noexcept {
+    for (T*& slot : objects)
+      if (slot == object) slot = nullptr;
+  }
+  static T* Find(HWND window) noexcept {
+    for (T* object : objects)
+      if (object && object->handle_ == window) return object;
+    return nullptr;
+  }
+};
+
 struct TWindowBinding {
   // The window procedure of a class whose windows are made with the object as their creation
   // parameter: it goes into GWLP_USERDATA at WM_NCCREATE and out at WM_NCDESTROY, so that no message
@@ -47,12 +72,15 @@ struct TWindowBinding {
         if (!SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object)) && GetLastError() != 0)
           return FALSE;
         object->handle_ = window;
+        TBoundObjects<T>::Add(object);
       }
     }
     auto* self = reinterpret_cast<T*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+    if (!self) self = TBoundObjects<T>::Find(window);
     if (!self) return DefWindowProcW(window, message, wParam, lParam);
     if (message == WM_NCDESTROY) {
       SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+      TBoundObjects<T>::Remove(self);
       self->handle_ = nullptr;
       return DefWindowProcW(window, message, wParam, lParam);
     }

@@ -231,6 +231,21 @@ TEST_F(Failure, AWindowThatCannotBeBoundToItsObjectIsNotMade) {
   EXPECT_NE(form.Handle(), nullptr);
 }
 
+// Where a window's own slot cannot be read, its messages still reach its object: a close hides
+// the window as the object says, and is not left to the default handling, which would destroy it.
+TEST_F(Failure, AWindowWhoseSlotCannotBeReadStillReachesItsObject) {
+  TForm2 form;
+  form.Create();
+  form.Show();
+  faults::SetFault({"GetWindowLongPtrW", 0, 1}, faults::TMode::Lasting);
+  SendMessageW(form.Handle(), WM_CLOSE, 0, 0);
+  const unsigned failures = faults::Failures();
+  faults::ClearFault();
+  EXPECT_GT(failures, 0u) << "the slot was not read";
+  ASSERT_TRUE(IsWindow(form.Handle())) << "the close went to the default handling";
+  EXPECT_FALSE(form.Visible()) << "the form's own close did not run";
+}
+
 // An edit box that cannot be subclassed would swallow F12 unheard: the window is not made, and
 // says why (at start-up, the Application Error box).
 TEST_F(Failure, AnEditBoxThatCannotHearItsKeysIsAWindowThatCannotBeMade) {
