@@ -11,6 +11,7 @@
 #include "vcl/Shell.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
+#include "vcl/WindowBinding.h"
 
 namespace vcl {
 
@@ -222,13 +223,9 @@ protected:
   TAccessible(TForm* form, IAccessible* standard) : form_(form), formWindow_(form->Handle()), standard_(standard) {}
   virtual ~TAccessible() { standard_->Release(); }
 
-  // The form, while its window is the one this object was made for: a client may hold the object
-  // longer than the window lives.
-  TForm* Live() const {
-    return IsWindow(formWindow_) && GetWindowLongPtrW(formWindow_, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(form_)
-               ? form_
-               : nullptr;
-  }
+  // The form, while its window is the one this object was made for (as the window binding knows it):
+  // a client may hold the object longer than the window lives.
+  TForm* Live() const { return TBoundObjects<TForm>::Find(formWindow_) == form_ ? form_ : nullptr; }
 
   TForm* form_;
   HWND formWindow_;
