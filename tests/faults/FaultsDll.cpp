@@ -6,6 +6,13 @@
 //   fault FUNCTION SITE NUMBER once|lasting  a call that fails, from the landmark (one line each)
 //   record                                   log every patched call after the landmark
 //   log PATH                                 where the log goes (a Windows path)
+//   scale PATH                               a display-scale change on request: a thread of the
+//                                            library's own waits for PATH to hold "HWND DPI" (hex,
+//                                            decimal), removes it, and sends that window what the
+//                                            system sends at such a change (WM_GETDPISCALEDSIZE,
+//                                            then WM_DPICHANGED with the rectangle at the window's
+//                                            place); then writes PATH.done. A window procedure
+//                                            cannot be sent a rectangle from another process.
 //
 // The log's lines (tab-separated), written as the calls happen, so that a hang or a crash keeps
 // them: `base ADDRESS`, `landmark FUNCTION SITE`, and for each call that is recorded or failed
@@ -60,6 +67,69 @@ std::string ReadConfig() {
   return text;
 }
 
+// WM_DPICHANGED and WM_GETDPISCALEDSIZE, which the headers give only for newer systems than ours.
+constexpr UINT kDpiChanged = 0x02E0, kGetDpiScaledSize = 0x02E4;
+
+std::wstring scaleRequest;
+
+// The request's file, read and removed; false while there is none.
+bool TakeScaleRequest(HWND& window, unsigned& dpi) {
+  HANDLE file = CreateFileW(scaleRequest.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, 0, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  char text[64] = {};
+  DWORD got = 0;
+  const bool read = ReadFile(file, text, sizeof text - 1, &got, nullptr);
+  CloseHandle(file);
+  DeleteFileW(scaleRequest.c_str());
+  unsigned long long handle = 0;
+  if (!read || std::sscanf(text, "%llx %u", &handle, &dpi) != 2) return false;
+  window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
+  return true;
+}
+
+DWORD WINAPI ScaleWatcher(void*) {
+  for (;;) {
+    HWND window;
+    unsigned dpi;
+    if (!TakeScaleRequest(window, dpi)) {
+      Sleep(50);
+      continue;
+    }
+    // As the system does for a window that is aware of each monitor's dpi: its own size for the
+    // new dpi, if it says one, else its size scaled; the place kept.
+    RECT rect;
+    GetWindowRect(window, &rect);
+    SIZE size{rect.right - rect.left, rect.bottom - rect.top};
+    DWORD_PTR answer = 0;
+    if (!SendMessageTimeoutW(window, kGetDpiScaledSize, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&size),
+                             SMTO_NORMAL, 60000, &answer) ||
+        !answer) {
+      size = {MulDiv(size.cx, static_cast<int>(dpi), 96), MulDiv(size.cy, static_cast<int>(dpi), 96)};
+    }
+    RECT suggested{rect.left, rect.top, rect.left + size.cx, rect.top + size.cy};
+    // Waits as long as the window takes (a box it shows meanwhile included).
+    const LRESULT result = SendMessageW(window, kDpiChanged, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    const std::wstring done = scaleRequest + L".done";
+    HANDLE file = CreateFileW(done.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    if (file != INVALID_HANDLE_VALUE) {
+      char line[32];
+      const int n = std::snprintf(line, sizeof line, "%lld\n", static_cast<long long>(result));
+      DWORD written;
+      WriteFile(file, line, static_cast<DWORD>(n), &written, nullptr);
+      CloseHandle(file);
+    }
+  }
+}
+
+std::wstring Wide(const std::string& text) {
+  std::wstring wide(text.size() + 1, L'\0');
+  const int w = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), static_cast<int>(text.size()), wide.data(),
+                                    static_cast<int>(wide.size()));
+  wide.resize(w > 0 ? static_cast<std::size_t>(w) : 0);
+  return wide;
+}
+
 std::uintptr_t SiteOf(const char* text) { return std::strcmp(text, "*") == 0 ? 0 : std::strtoull(text, nullptr, 16); }
 
 void Configure() {
@@ -88,13 +158,10 @@ void Configure() {
     } else if (std::strcmp(word, "record") == 0) {
       record = true;
     } else if (std::strcmp(word, "log") == 0 && line.size() > 4) {
-      const std::string name = line.substr(4);
-      std::wstring wide(name.size() + 1, L'\0');
-      const int w = MultiByteToWideChar(CP_UTF8, 0, name.c_str(), static_cast<int>(name.size()), wide.data(),
-                                        static_cast<int>(wide.size()));
-      wide.resize(w > 0 ? w : 0);
-      logFile = CreateFileW(wide.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, 0,
-                            nullptr);
+      logFile = CreateFileW(Wide(line.substr(4)).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                            nullptr, OPEN_ALWAYS, 0, nullptr);
+    } else if (std::strcmp(word, "scale") == 0 && line.size() > 6) {
+      scaleRequest = Wide(line.substr(6));
     }
   }
   char line[64];
@@ -103,6 +170,9 @@ void Configure() {
   faults::SetSink(&Log);
   if (hasLandmark) faults::SetLandmark(landmark);
   faults::SetRecording(record);
+  // Started here, it runs once the loader is done with the program's start.
+  if (!scaleRequest.empty())
+    if (HANDLE thread = CreateThread(nullptr, 0, &ScaleWatcher, nullptr, 0, nullptr)) CloseHandle(thread);
 }
 
 }  // namespace
