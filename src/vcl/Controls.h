@@ -61,8 +61,12 @@ public:
                    TDescriptionLoader& loader) override;
   // Takes the bounds as the description gives them, for 96 dpi: what every later layout starts from.
   void KeepDesign();
+  // Takes what a layout for `dpi` needs and may fail to get (a picture drawn for it), before any
+  // control of the window changes: a layout that fails then leaves the one the window had, whole.
+  virtual void PrepareForDpi(int) {}
   // Lays the control out for `dpi` from its designed bounds, never from an earlier layout. A position
   // or size that the program has set itself since the last layout is in pixels already and stays.
+  // After PrepareForDpi for the same dpi it cannot fail.
   virtual void ScaleTo(int dpi);
   // Controls without a window of their own are drawn by their form, in description order.
   virtual bool Windowed() const { return false; }

@@ -30,11 +30,23 @@ bool TImage::SetProperty(const std::u16string& name, const rtl::TDescriptionValu
   return true;
 }
 
-void TImage::ScaleTo(int dpi) {
-  TControl::ScaleTo(dpi);
+void TImage::PrepareForDpi(int dpi) {
+  prepared_.reset();
+  preparedDpi_ = 0;
   if (pictureName_.empty() || dpi == pictureDpi_) return;
-  Picture.SetGraphic(LoadPictureResource(pictureName_, dpi));
-  pictureDpi_ = dpi;
+  prepared_ = LoadPictureResource(pictureName_, dpi);
+  preparedDpi_ = dpi;
+}
+
+void TImage::ScaleTo(int dpi) {
+  if (!pictureName_.empty() && dpi != pictureDpi_ && preparedDpi_ != dpi) PrepareForDpi(dpi);
+  TControl::ScaleTo(dpi);
+  if (preparedDpi_ == dpi) {
+    Picture.SetGraphic(std::move(prepared_));
+    pictureDpi_ = dpi;
+  }
+  prepared_.reset();
+  preparedDpi_ = 0;
 }
 
 void TImage::Paint(HDC dc) {

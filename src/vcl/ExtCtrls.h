@@ -24,12 +24,15 @@ public:
   bool SetProperty(const std::u16string& name, const rtl::TDescriptionValue& value,
                    TDescriptionLoader& loader) override;
   // A picture from the description is drawn at its size scaled to the dpi.
+  void PrepareForDpi(int dpi) override;
   void ScaleTo(int dpi) override;
   void Paint(HDC dc) override;
 
 private:
   std::u16string pictureName_;
   int pictureDpi_ = 96;
+  std::shared_ptr<const TGraphic> prepared_;  // the picture for preparedDpi_, until the layout takes it
+  int preparedDpi_ = 0;
 };
 
 // Ticks on the user-interface thread every Interval milliseconds while it is enabled, its interval

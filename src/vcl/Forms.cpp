@@ -105,18 +105,16 @@ void TForm::Load() {
 // The controls read the window's dpi while they scale; one that fails (a picture that cannot be
 // loaded at the new size) leaves the window not laid out, so that the next dpi change or show
 // tries again.
+// All or nothing: what can fail is taken first, so that a failure leaves the layout the window had.
 void TForm::Layout(int dpi) {
+  for (auto& c : components_)
+    if (auto* control = dynamic_cast<TControl*>(c.get())) control->PrepareForDpi(dpi);
   dpi_ = dpi;
   laidOut_ = true;
   ClientWidth = MulDiv(designClientWidth_, dpi, 96);
   ClientHeight = MulDiv(designClientHeight_, dpi, 96);
-  try {
-    for (auto& c : components_)
-      if (auto* control = dynamic_cast<TControl*>(c.get())) control->ScaleTo(dpi);
-  } catch (...) {
-    laidOut_ = false;
-    throw;
-  }
+  for (auto& c : components_)
+    if (auto* control = dynamic_cast<TControl*>(c.get())) control->ScaleTo(dpi);
 }
 
 DWORD TForm::Style() const { return WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN; }
@@ -386,17 +384,23 @@ std::optional<LRESULT> TForm::DpiMessage(UINT message, WPARAM wParam, LPARAM lPa
     *reinterpret_cast<SIZE*>(lParam) = WindowSize(LOWORD(wParam));
     return TRUE;
   }
-  // The window takes the place the system suggests even when the layout fails, which the next
-  // change or show then tries again (Layout); the failure is told after.
+  // The window takes the place the system suggests. When the layout fails it keeps the one it had,
+  // whole, and the size that holds it, in the frame of the new dpi; the next change or show tries
+  // again (its dpi is not the monitor's). The failure is told after.
+  const int dpi = HIWORD(wParam);
   std::exception_ptr failure;
   try {
-    Layout(HIWORD(wParam));
+    Layout(dpi);
   } catch (...) {
     failure = std::current_exception();
   }
   const RECT* suggested = reinterpret_cast<const RECT*>(lParam);
-  SetWindowPos(handle_, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-               suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+  SIZE size{suggested->right - suggested->left, suggested->bottom - suggested->top};
+  if (failure) {
+    const RECT r = WindowRectForDpi(RECT{0, 0, ClientWidth, ClientHeight}, Style(), ExStyle(), dpi);
+    size = {r.right - r.left, r.bottom - r.top};
+  }
+  SetWindowPos(handle_, nullptr, suggested->left, suggested->top, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
   InvalidateRect(handle_, nullptr, FALSE);
   if (failure) std::rethrow_exception(failure);
   LoadIcons();

@@ -17,6 +17,7 @@
 #include "rtl/Exceptions.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/Pictures.h"
 #include "vcl/Shell.h"
 #include "vcl/StdCtrls.h"
 
@@ -35,6 +36,33 @@ protected:
 };
 
 int Scaled(int value, int dpi) { return MulDiv(value, dpi, 96); }
+
+// What the system suggests at a change to `dpi`: the window moved by (dx, dy), in the size it asks
+// for at that dpi.
+RECT Suggested(HWND window, int dpi, int dx = 0, int dy = 0) {
+  RECT r;
+  GetWindowRect(window, &r);
+  SIZE size{};
+  SendMessageW(window, WM_GETDPISCALEDSIZE, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&size));
+  return RECT{r.left + dx, r.top + dy, r.left + dx + size.cx, r.top + dy + size.cy};
+}
+
+// The window laid out for `dpi` in every part: its dpi, a window that holds its client area (under
+// Wine the frame stays at the system's dpi, so that it may hold more), a picture's place and the
+// picture drawn for it.
+void ExpectLaidOutWhole(TForm2& form, int dpi) {
+  EXPECT_TRUE(form.LaidOut());
+  EXPECT_EQ(form.Dpi(), dpi);
+  EXPECT_EQ(form.ClientWidth, Scaled(345, dpi));
+  RECT client;
+  GetClientRect(form.Handle(), &client);
+  EXPECT_GE(client.right, form.ClientWidth) << "the window does not hold its layout";
+  EXPECT_GE(client.bottom, form.ClientHeight);
+  EXPECT_EQ(form.Image3->Width, Scaled(150, dpi));
+  EXPECT_EQ(form.Image1->Left, Scaled(304, dpi));
+  ASSERT_NE(form.Image3->Picture.Graphic(), nullptr);
+  EXPECT_EQ(form.Image3->Picture.Graphic()->Width(), form.Image3->Width) << "the picture is not drawn for its layout";
+}
 
 // Presses OK on this process's message boxes as they come, and counts them.
 class TBoxCloser {
@@ -125,15 +153,14 @@ TEST_F(Failure, ATimerWhoseEntryCannotBeMadeIsStoppedAndTheNextStartTicks) {
 }
 
 // Showing a window lays it out for its monitor's dpi first; when that fails the window is shown all
-// the same (it may be the only way back, from the tray), the failure is raised after, and the next
-// show lays it out.
-TEST_F(Failure, AWindowWhoseLayoutFailsIsShownAndLaidOutAtTheNextShow) {
+// the same (it may be the only way back, from the tray) with the layout it had, whole, the failure
+// is raised after, and the next show lays it out.
+TEST_F(Failure, AWindowWhoseLayoutFailsIsShownWholeAndLaidOutAtTheNextShow) {
   TForm2 form;
   form.Create();
   const int dpi = form.Dpi();
   // Laid out for another dpi while hidden: the show follows the monitor's again.
-  RECT window;
-  GetWindowRect(form.Handle(), &window);
+  RECT window = Suggested(form.Handle(), dpi * 2);
   SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi * 2, dpi * 2), reinterpret_cast<LPARAM>(&window));
   ASSERT_TRUE(form.LaidOut());
   ASSERT_EQ(form.Dpi(), dpi * 2);
@@ -141,39 +168,57 @@ TEST_F(Failure, AWindowWhoseLayoutFailsIsShownAndLaidOutAtTheNextShow) {
   EXPECT_ANY_THROW(form.Show());
   ASSERT_EQ(faults::Failures(), 1u);
   EXPECT_TRUE(form.Visible()) << "a failed layout left the window hidden";
-  EXPECT_FALSE(form.LaidOut());
+  ExpectLaidOutWhole(form, dpi * 2);
   form.Hide();
   form.Show();
   EXPECT_TRUE(form.Visible());
-  EXPECT_TRUE(form.LaidOut()) << "the next show did not lay the window out";
-  EXPECT_EQ(form.Dpi(), dpi);
-  EXPECT_EQ(form.Image3->Width, Scaled(150, dpi)) << "not laid out at the window's dpi";
+  EXPECT_EQ(form.Dpi(), dpi) << "the next show did not lay the window out";
+  ExpectLaidOutWhole(form, dpi);
 }
 
-// WM_DPICHANGED whose layout fails: the window still takes the suggested place, and the next change
-// to the same dpi lays it out (the dpi recorded does not count as done).
-TEST_F(Failure, ALayoutThatFailsAtADpiChangeIsTriedAgainAtTheNext) {
+// WM_DPICHANGED whose layout fails: the window takes the suggested place, keeps the layout it had,
+// whole, in a window of the size that holds it, and the next change lays it out.
+TEST_F(Failure, ALayoutThatFailsAtADpiChangeKeepsTheOneItHadAndIsTriedAgainAtTheNext) {
   TForm2 form;
   form.Create();
-  const int dpi = form.Dpi() * 3 / 2;
-  RECT window;
-  GetWindowRect(form.Handle(), &window);
-  RECT suggested{window.left + 10, window.top + 10, window.right + 50, window.bottom + 30};
-  {
+  const int before = form.Dpi();
+  const int dpi = before * 3 / 2;
+  const RECT suggested = Suggested(form.Handle(), dpi, 10, 10);
+  // The allocations of the change (the first ones each, then every ninth): one that the layout
+  // needs leaves the whole layout as it was, told once; one that is done without leaves the new one
+  // whole.
+  unsigned told = 0;
+  for (unsigned n = 1;; n += n < 8 ? 1 : 9) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
     const TBoxCloser closer;
-    faults::SetFault({"malloc", 0, 1}, faults::TMode::Once);
+    faults::Reset();
+    faults::SetFault({"malloc", 0, n}, faults::TMode::Once);
     SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
-    ASSERT_EQ(faults::Failures(), 1u);
+    if (faults::Failures() == 0) break;  // past the change's allocations
+    if (closer.Boxes() == 0) {
+      ExpectLaidOutWhole(form, dpi);
+      faults::ClearFault();
+      RECT back = Suggested(form.Handle(), before);
+      SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(before, before), reinterpret_cast<LPARAM>(&back));
+      ASSERT_EQ(form.Dpi(), before);
+      continue;
+    }
+    ++told;
     EXPECT_EQ(closer.Boxes(), 1) << "the failure is told once";
+    ExpectLaidOutWhole(form, before);
+    RECT now;
+    GetWindowRect(form.Handle(), &now);
+    EXPECT_EQ(now.left, suggested.left);
+    EXPECT_EQ(now.top, suggested.top);
   }
-  EXPECT_FALSE(form.LaidOut());
+  EXPECT_GT(told, 0u) << "no allocation of the layout failed";
+  faults::ClearFault();
+  SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+  ExpectLaidOutWhole(form, dpi);
   RECT now;
   GetWindowRect(form.Handle(), &now);
-  EXPECT_EQ(now.left, suggested.left);
-  EXPECT_EQ(now.right, suggested.right);
-  SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
-  EXPECT_TRUE(form.LaidOut());
-  EXPECT_EQ(form.Image3->Width, Scaled(150, dpi));
+  EXPECT_EQ(now.right, suggested.right) << "a layout that worked takes the suggested size";
+  EXPECT_EQ(now.bottom, suggested.bottom);
 }
 
 // A label whose text cannot be measured keeps its designed size at the dpi: at 0 x 0 a
