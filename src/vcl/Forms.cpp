@@ -311,6 +311,12 @@ HWND TForm::FocusTarget() const {
 void TForm::PaintWindow() {
   const TPaint paint(handle_);
   HDC dc = paint.Get();
+  // Without a device context the region stays to be painted, and the system would ask again at
+  // once, for ever: it counts as painted, and the next change paints it.
+  if (!dc) {
+    ValidateRect(handle_, nullptr);
+    return;
+  }
   RECT client;
   GetClientRect(handle_, &client);
   // Drawn off screen first, so that the controls' layers never flicker.

@@ -221,6 +221,22 @@ TEST_F(Failure, ALayoutThatFailsAtADpiChangeKeepsTheOneItHadAndIsTriedAgainAtThe
   EXPECT_EQ(now.bottom, suggested.bottom);
 }
 
+// A paint that gets no device context is not asked for again and again: the window's thread would
+// spin at full speed.
+TEST_F(Failure, APaintWithoutADeviceContextIsNotAskedForAgainAndAgain) {
+  TForm2 form;
+  form.Create();
+  form.Show();
+  Pump(200);
+  faults::SetFault({"BeginPaint", 0, 1}, faults::TMode::Lasting);
+  InvalidateRect(form.Handle(), nullptr, FALSE);
+  Pump(500);
+  const unsigned paints = faults::Failures();
+  faults::ClearFault();
+  EXPECT_GE(paints, 1u) << "no paint was asked for";
+  EXPECT_LE(paints, 3u) << "the paint was asked for again and again";
+}
+
 // A label whose text cannot be measured keeps its designed size at the dpi: at 0 x 0 a
 // "ВЫПОЛНИТЬ" could not be clicked.
 TEST_F(Failure, ALabelThatCannotBeMeasuredKeepsAUsableSize) {
