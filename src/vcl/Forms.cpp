@@ -102,10 +102,9 @@ void TForm::Load() {
   Loaded();
 }
 
-// The controls read the window's dpi while they scale; one that fails (a picture that cannot be
-// loaded at the new size) leaves the window not laid out, so that the next dpi change or show
-// tries again.
-// All or nothing: what can fail is taken first, so that a failure leaves the layout the window had.
+// The controls read the window's dpi while they scale. All or nothing: what can fail (a picture
+// that cannot be loaded at the new size) is taken first, so that a failure leaves the layout the
+// window had, whole, for its own dpi; the next dpi change or show tries again.
 void TForm::Layout(int dpi) {
   for (auto& c : components_)
     if (auto* control = dynamic_cast<TControl*>(c.get())) control->PrepareForDpi(dpi);

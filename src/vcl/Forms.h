@@ -36,7 +36,7 @@ public:
   TKeyEvent OnKeyDown;
 
   HWND Handle() const noexcept { return handle_; }
-  // The dpi the window is laid out for: its monitor's.
+  // The dpi the window is laid out for: its monitor's, unless the layout for that failed.
   int Dpi() const noexcept { return dpi_; }
   // Whether the controls are laid out for Dpi(): from the making of the window on.
   bool LaidOut() const noexcept { return laidOut_; }

@@ -74,8 +74,7 @@ std::wstring scaleRequest;
 
 // The request's file, read and removed; false while there is none.
 bool TakeScaleRequest(HWND& window, unsigned& dpi) {
-  HANDLE file = CreateFileW(scaleRequest.c_str(), GENERIC_READ | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, 0, nullptr);
+  HANDLE file = CreateFileW(scaleRequest.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   char text[64] = {};
   DWORD got = 0;
