@@ -108,7 +108,8 @@ DWORD WINAPI ScaleWatcher(void*) {
     }
     RECT suggested{rect.left, rect.top, rect.left + size.cx, rect.top + size.cy};
     // Waits as long as the window takes (a box it shows meanwhile included).
-    const LRESULT result = SendMessageW(window, kDpiChanged, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
+    const LRESULT result =
+        SendMessageW(window, kDpiChanged, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
     const std::wstring done = scaleRequest + L".done";
     HANDLE file = CreateFileW(done.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
@@ -157,8 +158,8 @@ void Configure() {
     } else if (std::strcmp(word, "record") == 0) {
       record = true;
     } else if (std::strcmp(word, "log") == 0 && line.size() > 4) {
-      logFile = CreateFileW(Wide(line.substr(4)).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                            nullptr, OPEN_ALWAYS, 0, nullptr);
+      logFile = CreateFileW(Wide(line.substr(4)).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_ALWAYS, 0, nullptr);
     } else if (std::strcmp(word, "scale") == 0 && line.size() > 6) {
       scaleRequest = Wide(line.substr(6));
     }
