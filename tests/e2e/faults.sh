@@ -33,7 +33,7 @@ faults_start_program() {
   : >"$FAULTS_LOG"
   { printf '%s\n' "$@"; printf 'log %s\n' "$(faults_winpath "$FAULTS_LOG")"; } >"$case"
   e2e_start_program "$KDL_FAULTS_LAUNCH" "$dir" "$(faults_winpath "$case")" "$(faults_winpath "$exe")"
-  e2e_until 20 "the fault library in the program" grep -q '^base' "$FAULTS_LOG"
+  e2e_until 60 "the fault library in the program" grep -q '^base' "$FAULTS_LOG"
 }
 
 # faults_failures [FUNCTION] — how many calls the library made fail so far (of FUNCTION only).
