@@ -47,12 +47,27 @@ faults_wait_failure() {
 }
 faults_failed_yet() { (($(faults_failures "$1") > 0)); }
 
-# faults_site_name SITE — "function at file:line" of a site (an offset into the program, as the
-# log gives it), through the debug information; the functions it is inlined into follow, " < ".
-faults_site_name() {
-  local base
+# faults_site_names < SITES — for each site on standard input (an offset into the program, as the
+# log gives it, one a line), a line SITE<TAB>"function at file:line", the functions it is inlined
+# into following " < ". One pass over the debug information for all of them: a record's thousands
+# of sites cost what one costs.
+faults_site_names() {
+  local base sites
   base=$(x86_64-w64-mingw32-objdump -p "$KDL_PROGRAM_DEBUG" | awk '$1 == "ImageBase" { print $2 }')
-  # The return address less one: the call instruction itself.
-  x86_64-w64-mingw32-addr2line -f -C -i -p -e "$KDL_PROGRAM_DEBUG" "$(printf '0x%x' $((16#$base + $1 - 1)))" |
-    sed -e 's|^ (inlined by) ||' -e 's| at \./| at |' | paste -sd'<' | sed 's/</ < /g'
+  [ -n "$base" ] || { echo "faults: no image base in $KDL_PROGRAM_DEBUG" >&2; return 1; }
+  sites=$(mktemp) || return 1
+  grep . >"$sites"
+  # The return address less one: the call instruction itself. addr2line answers in the order
+  # asked, each answer opening with its address.
+  local s
+  while IFS= read -r s; do printf '0x%x\n' $((16#$base + s - 1)); done <"$sites" |
+    x86_64-w64-mingw32-addr2line -a -f -C -i -p -e "$KDL_PROGRAM_DEBUG" |
+    awk -v sites="$sites" '
+      /^0x[0-9a-f]*: / { flush(); getline site <sites; name = substr($0, index($0, ": ") + 2); next }
+      { sub(/^ \(inlined by\) /, ""); name = name " < " $0 }
+      function flush() { if (site != "") print site "\t" name }
+      END { flush() }' | sed 's| at \./| at |g'
+  local code=${PIPESTATUS[1]}
+  rm -f "$sites"
+  return "$code"
 }
