@@ -14,6 +14,13 @@
 # KDL_PROBE          probe.exe (default build/windows/tools/probe/probe.exe)
 # KDL_KEEP_PREFIX    keep the run's prefix and the program's log for a look afterwards
 # KDL_WINE_UNMANAGED 1 by default here (see tools/wine-session); 0 for Wine's usual managed windows
+# KDL_DEADLINE       seconds the whole test may take, counted from KDL_TEST_START (when lib.sh was
+#                    first sourced in the test): past it the test fails, saying what it was waiting
+#                    for, before anything outside it has to stop it
+# KDL_FAILED         where a failed test leaves its evidence, a folder each (default
+#                    build/windows/failed): the session's files (the program's and Wine's output,
+#                    the fault library's log and case, the probe's last answers, a screenshot)
+# KDL_TEST_NAME      that folder's name (default: the script's)
 
 e2e_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 # shellcheck source=tools/wine-session
@@ -30,18 +37,64 @@ e2e_runner_pid=""
 e2e_runs=0
 e2e_failing=""
 e2e_exit_hooks=()
+e2e_keep=""
+e2e_watchdog_pid=""
+if [ -z "${KDL_TEST_START:-}" ]; then
+  printf -v KDL_TEST_START '%(%s)T' -1
+  export KDL_TEST_START
+fi
 
 # e2e_start_session [WxHxD] [LOCALE] — fresh prefix, own Xvfb, Wine session; ended at exit.
 e2e_start_session() {
   E2E_SCREEN=${1:-1024x768x24}
   E2E_LOCALE=${2:-en_US.UTF-8}
-  trap e2e_end_session EXIT
+  trap 'e2e_end_session $?' EXIT
   # Without these the EXIT trap would not run when CTest or a user stops the test.
   trap 'exit 130' INT
-  trap 'exit 143' TERM
+  trap e2e_stopped TERM
   e2e_state=$(mktemp -d "${TMPDIR:-/tmp}/e2e.XXXXXX") || exit 1
-  KDL_WINE_UNMANAGED=${KDL_WINE_UNMANAGED:-1} wine_session_start "$E2E_SCREEN" "$E2E_LOCALE" || e2e_fail "no Wine session on a $E2E_SCREEN screen"
+  e2e_step "a Wine session on a $E2E_SCREEN screen"
+  KDL_WINE_LOG=$e2e_state/wine.log KDL_WINE_UNMANAGED=${KDL_WINE_UNMANAGED:-1} \
+    wine_session_start "$E2E_SCREEN" "$E2E_LOCALE" || e2e_fail "no Wine session on a $E2E_SCREEN screen"
   echo "e2e: session on display $DISPLAY, screen $E2E_SCREEN, locale $E2E_LOCALE"
+  [ -z "${KDL_DEADLINE:-}" ] || e2e_watchdog
+}
+
+# e2e_step WHAT — what the test waits for now: what a deadline that runs out names.
+e2e_step() {
+  [ -z "$e2e_state" ] || printf '%s\n' "$1" >"$e2e_state/step"
+}
+
+# The deadline's watch, beside the session's shell: when the test's time runs out it says what the
+# test was waiting for, keeps what the screen shows, and stops the shell, whose trap keeps the
+# evidence and ends the session. (The shell takes the signal once its current command, a bounded
+# wait at most, returns.)
+e2e_watchdog() {
+  local owner=$BASHPID end=$((KDL_TEST_START + KDL_DEADLINE))
+  (
+    trap - EXIT INT TERM
+    now=0
+    while kill -0 "$owner" 2>/dev/null; do
+      printf -v now '%(%s)T' -1
+      ((now < end)) || break
+      # Not holding the test's output open: CTest waits for that to close.
+      sleep 1 >/dev/null 2>&1
+    done
+    kill -0 "$owner" 2>/dev/null || exit 0
+    echo "e2e: FAIL: not done within its $KDL_DEADLINE s; waiting for: $(cat "$e2e_state/step" 2>/dev/null || echo nothing yet)" >&2
+    : >"$e2e_state/overran"
+    import -window root "$e2e_state/overran.png" 2>/dev/null
+    e2e_probe windows >"$e2e_state/overran-windows.txt" 2>&1
+    kill -TERM "$owner" 2>/dev/null
+  ) </dev/null &
+  e2e_watchdog_pid=$!
+}
+
+# TERM: from the deadline's watch (which has said why) or from outside.
+e2e_stopped() {
+  [ -f "$e2e_state/overran" ] || echo "e2e: FAIL: stopped from outside; waiting for: $(cat "$e2e_state/step" 2>/dev/null || echo nothing yet)" >&2
+  e2e_keep=1
+  exit 143
 }
 
 # e2e_at_exit COMMAND — runs COMMAND (through eval) when the session ends, before Wine is stopped.
@@ -49,10 +102,16 @@ e2e_at_exit() {
   e2e_exit_hooks+=("$1")
 }
 
-# e2e_end_session — stops the program, Wine and Xvfb and removes what the session made (the trap
-# calls it; a script may call it early).
+# e2e_end_session [STATUS] — stops the program, Wine and Xvfb and removes what the session made (the
+# trap calls it with the script's exit status, a failure keeping the session's files under
+# KDL_FAILED; a script may call it early).
 e2e_end_session() {
-  local hook
+  local status=${1:-0} hook
+  if [ -n "$e2e_watchdog_pid" ]; then
+    kill "$e2e_watchdog_pid" 2>/dev/null || true
+    wait "$e2e_watchdog_pid" 2>/dev/null || true
+    e2e_watchdog_pid=""
+  fi
   for hook in "${e2e_exit_hooks[@]}"; do eval "$hook" || true; done
   e2e_exit_hooks=()
   # wineserver -k ends every Wine process of the prefix, the program included; the kill by process
@@ -63,6 +122,10 @@ e2e_end_session() {
   fi
   if [ -n "$e2e_runner_pid" ]; then wait "$e2e_runner_pid" 2>/dev/null || true; fi
   E2E_PID="" e2e_runner_pid=""
+  if [ -n "$e2e_state" ] && { ((status != 0)) || [ -n "$e2e_keep" ]; }; then
+    e2e_keep_evidence
+  fi
+  e2e_keep=""
   if [ -n "$e2e_state" ]; then
     if [ -n "${KDL_KEEP_PREFIX:-}" ]; then
       echo "e2e: kept $e2e_state" >&2
@@ -71,6 +134,19 @@ e2e_end_session() {
     fi
   fi
   e2e_state=""
+}
+
+# The session's files into a folder of their own under KDL_FAILED, named in the output; pictures
+# beyond a few megabytes are left out (a full-screen capture is 3 MB, and its size is in the list).
+e2e_keep_evidence() {
+  local failed=${KDL_FAILED:-$e2e_root/build/windows/failed} name dir n=1
+  name=${KDL_TEST_NAME:-$(basename "$0")}${e2e_evidence_name:+-$e2e_evidence_name}
+  name=$(printf '%s' "$name" | tr -c 'A-Za-z0-9_.@#=+-' '_' | cut -c1-120)
+  dir=$failed/$name
+  while [ -e "$dir" ]; do n=$((n + 1)) dir=$failed/$name-$n; done
+  mkdir -p "$dir" || return 0
+  (cd "$e2e_state" && find . -type f -size -8M -exec cp --parents {} "$dir/" \; && find . -type f -exec ls -l {} + >"$dir/files.txt") 2>/dev/null
+  echo "e2e: evidence kept in $dir" >&2
 }
 
 # e2e_start_program EXE [DIR [ARGS...]] — starts EXE in the background with DIR as its current
@@ -112,6 +188,7 @@ e2e_start_program() {
 e2e_wait_exit() {
   local timeout=${1:-20} run=$e2e_state/run$e2e_runs
   ((e2e_runs > 0)) || e2e_fail "e2e_wait_exit before e2e_start_program"
+  e2e_step "the program's end, for $timeout s"
   local deadline=$((SECONDS + timeout))
   until [ -f "$run.exit" ]; do
     ((SECONDS < deadline)) || e2e_fail "the program is still running after $timeout s"
@@ -143,10 +220,14 @@ e2e_probe_arg() {
 }
 
 # e2e_probe ARGS... — runs tools/probe in the session; its output and exit code are the probe's.
+# Its own waits are bounded by what they are given; a probe that Wine does not start or end within
+# a minute is stopped with exit code 124 and a message.
 e2e_probe() {
-  local args=() a
+  local args=() a code=0
   for a in "$@"; do args+=("$(e2e_probe_arg "$a")"); done
-  env LC_ALL="$E2E_LOCALE" wine "$KDL_PROBE" "${args[@]}" </dev/null
+  env LC_ALL="$E2E_LOCALE" timeout -k 5 60 wine "$KDL_PROBE" "${args[@]}" </dev/null || code=$?
+  ((code != 124)) || echo "e2e: the probe gave no answer to \"$*\" within 60 s" >&2
+  return "$code"
 }
 
 # e2e_wait_window CAPTION [TIMEOUT] — until a window with that caption is visible.
@@ -156,6 +237,7 @@ e2e_probe() {
 # run or crashed, with no answer at all) is told apart in the message.
 e2e_wait_state() {
   local caption=$1 state=$2 timeout=${3:-20} out code=0
+  e2e_step "window \"$caption\" $state, for $timeout s"
   out=$(e2e_probe wait "$caption" "$state" $((timeout * 1000))) || code=$?
   ((code == 0)) && return 0
   ((code == 1)) || e2e_fail "no answer from the probe waiting for window \"$caption\" to be $state (exit code $code)"
@@ -312,6 +394,7 @@ e2e_until() {
   local timeout=$1 what=$2
   shift 2
   local deadline=$((SECONDS + timeout))
+  e2e_step "$what, for $timeout s"
   until "$@"; do
     ((SECONDS < deadline)) || e2e_fail "$what: not so after $timeout s"
     sleep 0.1
@@ -327,6 +410,7 @@ e2e_pixel() {
 # the probe does: \n for a line break).
 e2e_wait_msgbox() {
   local timeout=${1:-20} line
+  e2e_step "a message box, for $timeout s"
   line=$(e2e_probe wait-msgbox $((timeout * 1000))) || e2e_fail "no message box after $timeout s"
   e2e_field msgbox "$line" caption text
 }
@@ -348,6 +432,7 @@ e2e_wait_file() {
   local glob=$1 timeout=${2:-20}
   [[ $glob == /* ]] || glob=$E2E_DIR/$glob
   local deadline=$((SECONDS + timeout)) file size last=""
+  e2e_step "a file $glob, for $timeout s"
   while :; do
     file=$(compgen -G "$glob" | head -n 1) || true
     if [ -n "$file" ]; then
@@ -363,21 +448,22 @@ e2e_wait_file() {
   done
 }
 
-# e2e_fail MESSAGE — reports the failure with the windows on the screen and the program's output
-# (with KDL_KEEP_PREFIX also a picture of the screen), and ends the script (or the $(...) it runs in, whose failure then ends the script).
+# e2e_fail MESSAGE — reports the failure with the windows on the screen and the program's output,
+# keeps a picture of the screen with the session's files (KDL_FAILED), and ends the script (or the
+# $(...) it runs in, whose failure then ends the script).
 e2e_fail() {
   echo "e2e: FAIL: $1" >&2
+  e2e_keep=1
   if [ -z "$e2e_failing" ] && [ -n "${WINEPREFIX:-}" ] && [ -n "$e2e_state" ]; then
     e2e_failing=1
+    printf '%s\n' "$1" >>"$e2e_state/failure.txt"
     echo "e2e: windows (hwnd pid class visible caption rect client owner exstyle style):" >&2
-    e2e_probe windows 2>&1 | awk -F'\t' '$4 == 1 { print "  " $0 }' >&2 || true
+    e2e_probe windows 2>&1 | tee "$e2e_state/failure-windows.txt" | awk -F'\t' '$4 == 1 { print "  " $0 }' >&2 || true
     if [ -s "$E2E_LOG" ]; then
       echo "e2e: the program's output:" >&2
       tail -n 20 "$E2E_LOG" | sed 's/^/  /' >&2
     fi
-    if [ -n "${KDL_KEEP_PREFIX:-}" ] && import -window root "$e2e_state/failure.png" 2>/dev/null; then
-      echo "e2e: the screen: $e2e_state/failure.png" >&2
-    fi
+    import -window root "$e2e_state/failure.png" 2>/dev/null || true
   fi
   exit 1
 }
