@@ -39,6 +39,10 @@ e2e_failing=""
 e2e_exit_hooks=()
 e2e_keep=""
 e2e_watchdog_pid=""
+e2e_probe_pid=""
+e2e_probe_in=""
+e2e_probe_out=""
+e2e_probe_asked=0
 if [ -z "${KDL_TEST_START:-}" ]; then
   printf -v KDL_TEST_START '%(%s)T' -1
   export KDL_TEST_START
@@ -57,7 +61,38 @@ e2e_start_session() {
   KDL_WINE_LOG=$e2e_state/wine.log KDL_WINE_UNMANAGED=${KDL_WINE_UNMANAGED:-1} \
     wine_session_start "$E2E_SCREEN" "$E2E_LOCALE" || e2e_fail "no Wine session on a $E2E_SCREEN screen"
   echo "e2e: session on display $DISPLAY, screen $E2E_SCREEN, locale $E2E_LOCALE"
+  e2e_probe_serve
   [ -z "${KDL_DEADLINE:-}" ] || e2e_watchdog
+}
+
+# The session's probe (tools/probe serve): one Wine process that answers every e2e_probe of the
+# test, through two FIFOs held open both ways (an open never waits for the other end, and a
+# question never waits on a server that has gone: see e2e_probe).
+e2e_probe_serve() {
+  local dir=$e2e_state/probe
+  mkdir -p "$dir" && mkfifo "$dir/in" "$dir/out" || e2e_fail "no FIFOs for the probe"
+  exec {e2e_probe_in}<>"$dir/in" {e2e_probe_out}<>"$dir/out"
+  env LC_ALL="$E2E_LOCALE" wine "$KDL_PROBE" serve <&"$e2e_probe_in" >&"$e2e_probe_out" 2>>"$dir/errors" \
+    {e2e_probe_in}<&- {e2e_probe_out}<&- &
+  e2e_probe_pid=$!
+}
+
+# e2e_probe_restart — a new server: for the answers that a process takes once, at its start (the
+# system dpi, as on Windows), after the test has changed them.
+e2e_probe_restart() {
+  e2e_probe_stop
+  if [ -n "$e2e_probe_pid" ]; then
+    kill "$e2e_probe_pid" 2>/dev/null || true
+    wait "$e2e_probe_pid" 2>/dev/null || true
+  fi
+  e2e_probe_pid=""
+  rm -rf "$e2e_state/probe"
+  e2e_probe_serve
+}
+e2e_probe_stop() {
+  [ -n "$e2e_probe_in" ] || return 0
+  exec {e2e_probe_in}>&- {e2e_probe_out}<&-
+  e2e_probe_in="" e2e_probe_out=""
 }
 
 # e2e_step WHAT — what the test waits for now: what a deadline that runs out names.
@@ -107,6 +142,7 @@ e2e_at_exit() {
 # KDL_FAILED; a script may call it early).
 e2e_end_session() {
   local status=${1:-0} hook
+  e2e_probe_stop
   if [ -n "$e2e_watchdog_pid" ]; then
     kill "$e2e_watchdog_pid" 2>/dev/null || true
     wait "$e2e_watchdog_pid" 2>/dev/null || true
@@ -121,7 +157,8 @@ e2e_end_session() {
     kill -KILL "$E2E_PID" 2>/dev/null || true
   fi
   if [ -n "$e2e_runner_pid" ]; then wait "$e2e_runner_pid" 2>/dev/null || true; fi
-  E2E_PID="" e2e_runner_pid=""
+  if [ -n "$e2e_probe_pid" ]; then wait "$e2e_probe_pid" 2>/dev/null || true; fi
+  E2E_PID="" e2e_runner_pid="" e2e_probe_pid=""
   if [ -n "$e2e_state" ] && { ((status != 0)) || [ -n "$e2e_keep" ]; }; then
     e2e_keep_evidence
   fi
@@ -219,10 +256,50 @@ e2e_probe_arg() {
   printf '%s' "$out"
 }
 
-# e2e_probe ARGS... — runs tools/probe in the session; its output and exit code are the probe's.
-# Its own waits are bounded by what they are given; a probe that Wine does not start or end within
-# a minute is stopped with exit code 124 and a message.
+# e2e_probe ARGS... — asks tools/probe in the session; its output and exit code are the probe's.
+# The session's server answers (e2e_probe_serve), one question at a time (a lock for the subshells
+# that share it), each answer known by the question's own mark; where there is none, or it has
+# gone, a probe of its own. Its own waits are bounded by what they are given; a probe that gives no
+# answer within a minute is stopped, with exit code 124 and a message.
 e2e_probe() {
+  if [ -z "$e2e_probe_in" ] || ! kill -0 "$e2e_probe_pid" 2>/dev/null; then
+    e2e_probe_apart "$@"
+    return
+  fi
+  e2e_probe_asked=$((e2e_probe_asked + 1))
+  local mark=$BASHPID.$e2e_probe_asked.$RANDOM line a reply code="" answer=()
+  line=$mark
+  for a in "$@"; do
+    a=${a//\\/\\\\}
+    a=${a//$'\t'/\\t}
+    line+=$'\t'${a//$'\n'/\\n}
+  done
+  {
+    flock 9 || true
+    printf '%s\n' "$line" >&"$e2e_probe_in"
+    while IFS= read -r -t 60 -u "$e2e_probe_out" reply; do
+      case $reply in
+        $'\x1f'"$mark "*) code=${reply##* }; break ;;
+        # What a question before this one left, whose asker went away without its answer.
+        $'\x1f'*) answer=() ;;
+        *) answer+=("$reply") ;;
+      esac
+    done
+  } 9>"$e2e_state/probe/lock"
+  if [ -z "$code" ]; then
+    echo "e2e: the probe gave no answer to \"$*\" within 60 s; it is stopped" >&2
+    kill "$e2e_probe_pid" 2>/dev/null || true
+    return 124
+  fi
+  for reply in "${answer[@]}"; do
+    if [[ $reply == $'\x1e'* ]]; then printf '%s\n' "${reply#$'\x1e'}" >&2; else printf '%s\n' "$reply"; fi
+  done
+  return "$code"
+}
+
+# e2e_probe_apart ARGS... — the same question to a probe process of its own: for a question that
+# waits long while the test asks others (one that runs in the background).
+e2e_probe_apart() {
   local args=() a code=0
   for a in "$@"; do args+=("$(e2e_probe_arg "$a")"); done
   env LC_ALL="$E2E_LOCALE" timeout -k 5 60 wine "$KDL_PROBE" "${args[@]}" </dev/null || code=$?

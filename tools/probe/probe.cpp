@@ -56,6 +56,13 @@
 //                                as stored, REG_DWORD in decimal, anything else its size in bytes)
 //   memory PID                   working-set private-bytes handles gdi-objects user-objects of that
 //                                process (bytes, counts); 0 where the system keeps no count
+//   serve                        answers the commands above as they come on standard input, one a
+//                                line (its arguments separated by tabs, UTF-8, escaped as arguments
+//                                are), until the input ends: each answer is the command's output,
+//                                its messages each behind a \x1e, then a line of \x1f, the
+//                                request's first argument and the command's exit code (so: "ID
+//                                COMMAND ARGS..."). One Wine process then answers a whole test,
+//                                where a process a question costs a Wine start-up each
 //
 // WINDOW = hwnd pid class visible(0/1) caption x,y,w,h (window rect) x,y,w,h (client area: origin
 // on the screen, size) owner exstyle style.
@@ -105,7 +112,18 @@ void WriteText(HANDLE out, const std::wstring& text) {
 
 void Write(const std::wstring& line) { WriteText(GetStdHandle(STD_OUTPUT_HANDLE), line + L"\n"); }
 
-void Error(const std::wstring& line) { WriteText(GetStdHandle(STD_ERROR_HANDLE), L"probe: " + line + L"\n"); }
+// Serving, the messages go with the answer, which the caller tells apart by their mark.
+bool serving = false;
+
+void Error(const std::wstring& line) {
+  if (!serving) {
+    WriteText(GetStdHandle(STD_ERROR_HANDLE), L"probe: " + line + L"\n");
+    return;
+  }
+  std::wstring marked = L"\x1eprobe: ";
+  for (wchar_t c : line) marked += c == L'\n' ? std::wstring(L"\n\x1e") : std::wstring(1, c);
+  WriteText(GetStdHandle(STD_OUTPUT_HANDLE), marked + L"\n");
+}
 
 std::wstring Escape(const std::wstring& s) {
   std::wstring r;
@@ -1025,6 +1043,8 @@ bool Integers(const std::vector<std::wstring>& argv, std::size_t count, long lon
   return true;
 }
 
+int CmdServe();
+
 const Command kCommands[] = {
     {L"windows", L"", [](const auto& a) { return a.size() == 2 ? CmdWindows() : kWrongLine; }},
     {L"find", L"CAPTION", [](const auto& a) { return a.size() == 3 ? CmdFind(a[2]) : kWrongLine; }},
@@ -1117,6 +1137,7 @@ const Command kCommands[] = {
        long long v[1];
        return Integers(a, 1, v) ? CmdMemory(v[0]) : kWrongLine;
      }},
+    {L"serve", L"", [](const auto& a) { return a.size() == 2 && !serving ? CmdServe() : kWrongLine; }},
 };
 
 int Usage() {
@@ -1130,6 +1151,52 @@ int Usage() {
   return 2;
 }
 
+int Run(const std::vector<std::wstring>& argv) {
+  if (argv.size() < 2) return Usage();
+  for (const Command& c : kCommands) {
+    if (argv[1] != c.name) continue;
+    const int code = c.run(argv);
+    return code == kWrongLine ? Usage() : code;
+  }
+  return Usage();
+}
+
+std::vector<std::wstring> Request(const std::string& line) {
+  const int n = MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), nullptr, 0);
+  std::wstring text(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, line.data(), static_cast<int>(line.size()), text.data(), n);
+  std::vector<std::wstring> fields;
+  size_t start = 0;
+  for (;;) {
+    const size_t tab = text.find(L'\t', start);
+    fields.push_back(
+        Unescape(text.substr(start, tab == std::wstring::npos ? std::wstring::npos : tab - start).c_str()));
+    if (tab == std::wstring::npos) return fields;
+    start = tab + 1;
+  }
+}
+
+int CmdServe() {
+  serving = true;
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  std::string pending;
+  char buffer[4096];
+  for (;;) {
+    size_t end;
+    while ((end = pending.find('\n')) == std::string::npos) {
+      DWORD got = 0;
+      if (!ReadFile(in, buffer, sizeof buffer, &got, nullptr) || got == 0) return 0;
+      pending.append(buffer, got);
+    }
+    std::vector<std::wstring> request = Request(pending.substr(0, end));
+    pending.erase(0, end + 1);
+    // ID COMMAND ARGS...: the ID stands where the program's name stands on a command line.
+    const std::wstring id = request[0];
+    const int code = Run(request);
+    Write(L"\x1f" + id + L" " + std::to_wstring(code));
+  }
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** rawArgv) {
@@ -1137,11 +1204,5 @@ int wmain(int argc, wchar_t** rawArgv) {
   SetProcessDPIAware();
   std::vector<std::wstring> argv;
   for (int i = 0; i < argc; ++i) argv.push_back(Unescape(rawArgv[i]));
-  if (argc < 2) return Usage();
-  for (const Command& c : kCommands) {
-    if (argv[1] != c.name) continue;
-    const int code = c.run(argv);
-    return code == kWrongLine ? Usage() : code;
-  }
-  return Usage();
+  return Run(argv);
 }
