@@ -32,8 +32,15 @@ set(kdl_test_times
   faults_allocation_in_tray_mode=49
   faults_allocation_while_closing=49
   faults_close_of_capture_file_fails=49
+  faults_delayed_hide_does_not_take_twice=70
+  faults_file_then_box_refused=70
+  faults_file_then_box_text=70
   faults_find_resource_at_startup=49
+  faults_first_exception_once_at_startup=49
+  faults_first_exception_thread_at_startup=49
   faults_get_message_fails=49
+  faults_hide_does_not_take=49
+  faults_hide_does_not_take_twice=70
   faults_picture_decoding_at_startup=49
   faults_picture_reload_at_dpi_change=49
   faults_sample_1=154
@@ -51,6 +58,10 @@ set(kdl_test_times
   faults_stretch_blt=49
   faults_taskbar_created_not_registered=49
   faults_timer_entry_allocation=49
+  faults_two_sample_1=200
+  faults_two_sample_2=200
+  faults_two_sample_3=200
+  faults_two_sample_4=200
   faults_window_procedure_allocation_at_hide=49
   faults_write_fails_after_headers=49
   faults_write_fails_then_delete_fails=49

@@ -127,11 +127,22 @@ void TForm2::CaptureTick(TTimer& timer) {
   if (Application->ErrorBoxOpen()) return;
   timer.SetEnabled(false);
   try {
+    MakeSureHidden();
     dd();
   } catch (...) {
     Application->MainForm->Show();
     throw;
   }
+}
+
+// ShowWindow answers the window's earlier state, not whether the hide took: the window is looked
+// at before the screen is read, a hide that did not take is asked for once more, and a window
+// still there gives no capture.
+void TForm2::MakeSureHidden() {
+  TForm* main = Application->MainForm;
+  if (!main->Visible()) return;
+  main->Hide();
+  if (main->Visible()) throw rtl::EInvalidOperation(WindowNotHiddenMessage);
 }
 
 void TForm2::dd() {

@@ -44,9 +44,12 @@ private:
   void ImmediateCapture();
   void ShowFromTray();
   void CaptureTick(vcl::TTimer& timer);
+  void MakeSureHidden();
 };
 
 extern TForm2* Form2;
 
 // When the shell does not take the tray icon, and the window therefore stays or comes back.
 inline constexpr char16_t TrayRefusedMessage[] = u"Не удалось поместить значок в область уведомлений.";
+// The main window would not leave the screen: a capture would show it, so none is taken.
+inline constexpr char16_t WindowNotHiddenMessage[] = u"Не удалось скрыть окно программы, поэтому снимок не сделан.";

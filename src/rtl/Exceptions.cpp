@@ -31,7 +31,13 @@ std::string TypeName(const std::type_info* type) {
   return status == 0 && name ? std::string(name.get()) : std::string(type->name());
 }
 
+std::unique_ptr<const EOutOfMemory> outOfMemory;
+
 }  // namespace
+
+void PrepareOutOfMemory() {
+  if (!outOfMemory) outOfMemory = std::make_unique<const EOutOfMemory>(u"Out of memory");
+}
 
 void HandleCurrentException(const std::function<void(const Exception&)>& handle) {
   try {
@@ -39,7 +45,8 @@ void HandleCurrentException(const std::function<void(const Exception&)>& handle)
   } catch (const Exception& e) {
     handle(e);
   } catch (const std::bad_alloc&) {
-    handle(EOutOfMemory(u"Out of memory"));
+    if (outOfMemory) handle(*outOfMemory);
+    else handle(EOutOfMemory(u"Out of memory"));
   } catch (const std::exception& e) {
     handle(EForeign(TypeName(&typeid(e)), Utf8ToUtf16(e.what())));
   } catch (...) {

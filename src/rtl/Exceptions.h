@@ -56,8 +56,13 @@ inline constexpr char16_t WriteError[] = u"Stream write error";
 inline constexpr char16_t CannotRemoveNotifyIcon[] = u"Cannot remove shell notification icon";
 }  // namespace messages
 
+// Makes, once, the EOutOfMemory that HandleCurrentException hands on for a std::bad_alloc, so that
+// telling of a want of memory needs none. Raises std::bad_alloc when it cannot be made.
+void PrepareOutOfMemory();
+
 // Called while an exception is being handled (inside a catch block): hands `handle` that exception
-// as one of ours. Ours as they are; std::bad_alloc as EOutOfMemory "Out of memory"; any other
+// as one of ours. Ours as they are; std::bad_alloc as EOutOfMemory "Out of memory" (the one that
+// PrepareOutOfMemory made, when it has run); any other
 // standard exception with its what() as the message, named after its C++ type
 // ("std::out_of_range"); anything else as "Unknown error", named after its type where the run-time
 // library knows it ("int"), else "Exception".

@@ -1,5 +1,10 @@
 #include "Application.h"
 
+#include <pthread.h>
+
+#include <csignal>
+#include <iterator>
+
 #include "rtl/Text.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
@@ -42,9 +47,44 @@ void FollowUsersFormats() {
   SetThreadLocale(LOCALE_USER_DEFAULT);
   ReadFormatSettings();
 }
+
+[[noreturn]] void FirstExceptionUnprepared() noexcept {
+  ShowApplicationErrorBox("EOutOfMemory", L"Out of memory", reinterpret_cast<const void*>(&PrepareFirstException));
+  ExitProcess(1);
+}
+void __cdecl AbortedInPreparation(int) { FirstExceptionUnprepared(); }
+LONG CALLBACK CrashedInPreparation(EXCEPTION_POINTERS* exception) {
+  if (exception->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) FirstExceptionUnprepared();
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
 }  // namespace
 
+// The C++ run time makes its state for exceptions at a thread's first throw: the thread as the
+// threads library knows it, and the exception globals in emulated thread-local storage, with
+// allocations that it does not check (failing, they end the process with exit code 3, or crash
+// it, and the error that was being thrown is never told). Made here, before the message loop, a
+// later throw allocates only its exception, for which the run time keeps emergency memory. Failing
+// here, it is a failure of start-up: the Application Error box, and exit code 1.
+void PrepareFirstException() {
+  const auto previous = std::signal(SIGABRT, &AbortedInPreparation);
+  void* const crashes = AddVectoredExceptionHandler(1, &CrashedInPreparation);
+  // Answers 0 when the threads library cannot take this thread; a throw would crash on it.
+  const bool threadKnown = pthread_self() != 0;
+  if (threadKnown) {
+    try {
+      throw rtl::EOutOfMemory(std::u16string());
+    } catch (const rtl::Exception&) {
+    }
+  }
+  if (crashes) RemoveVectoredExceptionHandler(crashes);
+  std::signal(SIGABRT, previous == SIG_ERR ? SIG_DFL : previous);
+  if (!threadKnown) FirstExceptionUnprepared();
+  rtl::PrepareOutOfMemory();
+}
+
 void TApplication::Initialize() {
+  PrepareFirstException();
   if (Title.empty()) ReadTitle();
   // The timers tick through a callback (StartTimer), around which Windows would swallow whatever
   // escapes it; SetTimer's documentation asks to turn that off before the first timer. A system
@@ -199,27 +239,51 @@ int TApplication::MessageLoop() noexcept {
 void TApplication::Terminate() { PostQuitMessage(0); }
 
 namespace {
-struct TDisabled {
-  HWND keep;
-  std::vector<HWND> windows;
-};
-// Kept before it is disabled: a window that cannot be kept (no memory) stays enabled, and the
-// enumeration stops there, since nothing may leave into EnumThreadWindows.
-BOOL CALLBACK DisableWindow(HWND window, LPARAM param) noexcept {
-  auto* d = reinterpret_cast<TDisabled*>(param);
-  if (window != d->keep && IsWindowVisible(window) && IsWindowEnabled(window)) {
-    try {
-      d->windows.push_back(window);
-    } catch (...) {
-      return FALSE;
-    }
-    EnableWindow(window, FALSE);
+
+// The windows an error box disables, so as to be modal to all of them, enabled again when the box
+// goes, whatever happens. A table of its own, as the box may come for want of memory; a window
+// beyond it stays enabled.
+class TDisabledWindows {
+public:
+  explicit TDisabledWindows(HWND keep) noexcept : keep_(keep) {
+    EnumThreadWindows(GetCurrentThreadId(), &Disable, reinterpret_cast<LPARAM>(this));
   }
-  return TRUE;
-}
+  TDisabledWindows(const TDisabledWindows&) = delete;
+  TDisabledWindows& operator=(const TDisabledWindows&) = delete;
+  ~TDisabledWindows() {
+    for (std::size_t i = 0; i < count_; ++i) EnableWindow(windows_[i], TRUE);
+  }
+
+private:
+  static BOOL CALLBACK Disable(HWND window, LPARAM param) noexcept {
+    auto* self = reinterpret_cast<TDisabledWindows*>(param);
+    if (self->count_ == std::size(self->windows_)) return FALSE;
+    if (window != self->keep_ && IsWindowVisible(window) && IsWindowEnabled(window)) {
+      self->windows_[self->count_++] = window;
+      EnableWindow(window, FALSE);
+    }
+    return TRUE;
+  }
+  HWND keep_;
+  HWND windows_[32] = {};
+  std::size_t count_ = 0;
+};
+
 }  // namespace
 
-void TApplication::HandleException(const rtl::Exception& e) {
+void TApplication::HandleException(const rtl::Exception& e) noexcept {
+  // Made before any window is disabled: whatever fails in the making leaves the fixed text.
+  std::u16string text;
+  const wchar_t* shown = ErrorTextUnavailable;
+  try {
+    text = rtl::ErrorBoxText(e);
+    shown = W(text);
+  } catch (...) {
+  }
+  ShowErrorBox(shown);
+}
+
+void TApplication::ShowErrorBox(const wchar_t* text) noexcept {
   HWND owner = GetActiveWindow();
   // The hidden window may not be there yet (an error at start-up): without an owner the box would
   // have a taskbar button of its own.
@@ -230,16 +294,15 @@ void TApplication::HandleException(const rtl::Exception& e) {
       owner = nullptr;
     }
   }
-  // Modal to every window of the program, not only to its owner.
-  TDisabled disabled{owner, {}};
-  EnumThreadWindows(GetCurrentThreadId(), &DisableWindow, reinterpret_cast<LPARAM>(&disabled));
+  const TDisabledWindows disabled(owner);
   struct TOpen {
     int& boxes;
     explicit TOpen(int& b) noexcept : boxes(b) { ++boxes; }
     ~TOpen() { --boxes; }
   } open(errorBoxes_);
-  MessageBoxW(owner, W(rtl::ErrorBoxText(e)), W(Title), MB_OK | MB_ICONSTOP);
-  for (HWND w : disabled.windows) EnableWindow(w, TRUE);
+  // A box the system could not make at once is asked for once more.
+  if (!text) text = ErrorTextUnavailable;
+  if (!MessageBoxW(owner, text, W(Title), MB_OK | MB_ICONSTOP)) MessageBoxW(owner, text, W(Title), MB_OK | MB_ICONSTOP);
 }
 
 UINT_PTR TApplication::StartTimer(unsigned interval, TTimer* timer) {
@@ -267,19 +330,25 @@ LRESULT TApplication::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
 
 // --- the start-up box ----------------------------------------------------------------------------
 
-void ShowApplicationError(const rtl::Exception& e, const void* address) {
+void ShowApplicationErrorBox(const char* className, const wchar_t* message, const void* address) noexcept {
   wchar_t path[MAX_PATH];
   const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  std::u16string module(reinterpret_cast<const char16_t*>(path), n);
-  module = module.substr(module.find_last_of(u"\\/") + 1);
-  wchar_t where[32];
-  wsprintfW(where, L"%p", address);
+  path[n < MAX_PATH ? n : MAX_PATH - 1] = L'\0';
+  const wchar_t* module = path;
+  for (const wchar_t* c = path; *c; ++c)
+    if (*c == L'\\' || *c == L'/') module = c + 1;
+  wchar_t text[2048];
+  const int head = wsprintfW(text, L"Exception %S in module %s at %p.\n", className, module, address);
+  std::size_t at = head > 0 ? static_cast<std::size_t>(head) : 0;
+  for (const wchar_t* c = message; *c && at + 2 < std::size(text); ++c) text[at++] = *c;
   // Unlike the error box, this box ends the message with "." unless it has one already.
-  std::u16string message = e.Message();
-  if (message.empty() || message.back() != u'.') message += u'.';
-  const std::u16string text = rtl::Format(u"Exception %s in module %s at %s.\n%s",
-                                          {rtl::Utf8ToUtf16(e.ClassName()), module, U(where), message});
-  MessageBoxW(nullptr, W(text), L"Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+  if (at == 0 || text[at - 1] != L'.') text[at++] = L'.';
+  text[at] = L'\0';
+  MessageBoxW(nullptr, text, L"Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
+}
+
+void ShowApplicationError(const rtl::Exception& e, const void* address) {
+  ShowApplicationErrorBox(e.ClassName(), W(e.Message()), address);
 }
 
 int RunStartUp(std::initializer_list<TStartUpStep> steps) noexcept {

@@ -48,8 +48,11 @@ public:
   void HandleAllNeeded();
   void Terminate();
   // The error box: the exception's text, the title as caption, a stop icon and one OK button,
-  // modal to all the program's windows.
-  void HandleException(const rtl::Exception& e);
+  // modal to all the program's windows, which are enabled again when it goes. It always comes:
+  // when its text cannot be made (no memory), with ErrorTextUnavailable.
+  void HandleException(const rtl::Exception& e) noexcept;
+  // The error box with `text` (null: ErrorTextUnavailable).
+  void ShowErrorBox(const wchar_t* text) noexcept;
   // Whether an error box is open: the timers tick under it, and what they would show of the screen
   // would show the box.
   bool ErrorBoxOpen() const noexcept { return errorBoxes_ > 0; }
@@ -91,6 +94,14 @@ extern TApplication* Application;
 
 // What the run-time library shows when an error escapes before the message loop runs.
 void ShowApplicationError(const rtl::Exception& e, const void* address);
+// The same box from its parts, made without the heap (it may tell of a want of memory); a message
+// too long for it is cut.
+void ShowApplicationErrorBox(const char* className, const wchar_t* message, const void* address) noexcept;
+
+// Makes the C++ run time's state for the exceptions of the calling thread, which it would make at
+// the thread's first throw with allocations it does not check, and the error that tells of a want
+// of memory. A failure shows the Application Error box and ends the process with exit code 1.
+void PrepareFirstException();
 
 // One step of start-up, before the message loop.
 using TStartUpStep = void (*)();
@@ -98,6 +109,10 @@ using TStartUpStep = void (*)();
 // there: the last-chance box tells it (rtl::HandleCurrentException names it), at the step's
 // address, and the answer is 1, the program's exit code.
 int RunStartUp(std::initializer_list<TStartUpStep> steps) noexcept;
+
+// The error box's text when the text of the error itself could not be made: it needs no memory.
+inline constexpr wchar_t ErrorTextUnavailable[] =
+    L"Произошла ошибка, но её описание не удалось составить: недостаточно памяти.";
 
 // The error box's text when the system's message queue fails (GetMessage answering -1); %s is the
 // system's reason.

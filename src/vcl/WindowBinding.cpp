@@ -11,7 +11,9 @@ void HandleGuardedException(TApplication* application) noexcept {
   try {
     rtl::HandleCurrentException([handler](const rtl::Exception& e) { handler->HandleException(e); });
   } catch (...) {
-    // The box itself failed (no memory even for its text): the message loop still goes on.
+    // The error could not even be taken as one of ours (no memory for its text): the box still
+    // tells that something failed.
+    handler->ShowErrorBox(nullptr);
   }
 }
 

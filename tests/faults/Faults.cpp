@@ -42,7 +42,9 @@ struct TState {
     TCall call;
     std::size_t function;
     TMode mode;
+    bool afterPrevious = false;
     unsigned calls = 0;
+    bool failed = false;
   };
   std::vector<TRule> rules;
   unsigned failures = 0;
@@ -98,10 +100,16 @@ bool Decide(std::size_t function, std::uintptr_t site) {
   }
   ++s.calls[function];
   bool fail = false;
+  // Whether the rule before has failed, as it stood before this call.
+  bool previousFailed = false;
   for (TState::TRule& r : s.rules) {
-    if (function != r.function || !Matches(r.call, site)) continue;
+    const bool armed = !r.afterPrevious || previousFailed;
+    previousFailed = r.failed;
+    if (!armed || function != r.function || !Matches(r.call, site)) continue;
     ++r.calls;
-    fail = fail || r.calls == r.call.number || (r.mode == TMode::Lasting && r.calls > r.call.number);
+    const bool now = r.calls == r.call.number || (r.mode == TMode::Lasting && r.calls > r.call.number);
+    r.failed = r.failed || now;
+    fail = fail || now;
   }
   if (fail) ++s.failures;
   return fail;
@@ -337,9 +345,9 @@ void SetFault(const TCall& call, TMode mode) {
   AddFault(call, mode);
 }
 
-void AddFault(const TCall& call, TMode mode) {
+void AddFault(const TCall& call, TMode mode, bool afterPrevious) {
   TInside inside;
-  state->rules.push_back({call, Find(call.function.c_str()), mode});
+  state->rules.push_back({call, Find(call.function.c_str()), mode, afterPrevious});
 }
 
 void ClearFault() {

@@ -53,9 +53,11 @@ void Reset();
 void SetLandmark(const TCall& landmark);
 bool LandmarkPassed();
 // The fault: SetFault replaces every fault set, AddFault adds one (a call may fail only after
-// another failed: WriteFile for good, then DeleteFileW).
+// another failed: WriteFile for good, then DeleteFileW). A fault `afterPrevious` counts its calls
+// only from the first failure of the one added before it on (that failing call not counted): a
+// second failure in what the first one set going, however many calls came before the first.
 void SetFault(const TCall& call, TMode mode);
-void AddFault(const TCall& call, TMode mode);
+void AddFault(const TCall& call, TMode mode, bool afterPrevious = false);
 void ClearFault();
 
 // Record mode: every patched call after the landmark is kept (and handed to the sink, if any).

@@ -3,7 +3,10 @@
 // that KDL_FAULTS names (the program itself reads no setting for it):
 //
 //   landmark FUNCTION SITE NUMBER            count from this call (SITE: hex offset, or * for any)
-//   fault FUNCTION SITE NUMBER once|lasting  a call that fails, from the landmark (one line each)
+//   fault FUNCTION SITE NUMBER once|lasting [then]
+//                                            a call that fails, from the landmark (one line each);
+//                                            with `then`, counted from the first failure of the
+//                                            fault on the line before (that call not counted)
 //   record                                   log every patched call after the landmark
 //   log PATH                                 where the log goes (a Windows path)
 //   scale PATH                               a display-scale change on request: a thread of the
@@ -11,8 +14,12 @@
 //                                            decimal), removes it, and sends that window what the
 //                                            system sends at such a change (WM_GETDPISCALEDSIZE,
 //                                            then WM_DPICHANGED with the rectangle at the window's
-//                                            place); then writes PATH.done. A window procedure
-//                                            cannot be sent a rectangle from another process.
+//                                            place); then writes PATH.done with the window's
+//                                            answer. A window procedure cannot be sent a
+//                                            rectangle from another process. "HWND DPI COUNT":
+//                                            COUNT changes, to DPI and back to 96 in turn, one
+//                                            request for a storm of them; PATH.done then holds
+//                                            the last answer, COUNT and the milliseconds taken.
 //
 // The log's lines (tab-separated), written as the calls happen, so that a hang or a crash keeps
 // them: `base ADDRESS`, `landmark FUNCTION SITE`, and for each call that is recorded or failed
@@ -72,8 +79,9 @@ constexpr UINT kDpiChanged = 0x02E0, kGetDpiScaledSize = 0x02E4;
 
 std::wstring scaleRequest;
 
-// The request's file, read and removed; false while there is none.
-bool TakeScaleRequest(HWND& window, unsigned& dpi) {
+// The request's file, read and removed; false while there is none. `count` is 0 for a single
+// change.
+bool TakeScaleRequest(HWND& window, unsigned& dpi, unsigned& count) {
   HANDLE file = CreateFileW(scaleRequest.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
   if (file == INVALID_HANDLE_VALUE) return false;
   char text[64] = {};
@@ -82,42 +90,52 @@ bool TakeScaleRequest(HWND& window, unsigned& dpi) {
   CloseHandle(file);
   DeleteFileW(scaleRequest.c_str());
   unsigned long long handle = 0;
-  if (!read || std::sscanf(text, "%llx %u", &handle, &dpi) != 2) return false;
+  count = 0;
+  if (!read || std::sscanf(text, "%llx %u %u", &handle, &dpi, &count) < 2) return false;
   window = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(handle));
   return true;
+}
+
+// As the system does for a window that is aware of each monitor's dpi: its own size for the new
+// dpi, if it says one, else its size scaled; the place kept. Waits as long as the window takes (a
+// box it shows meanwhile included).
+LRESULT Rescale(HWND window, unsigned dpi) {
+  RECT rect;
+  GetWindowRect(window, &rect);
+  SIZE size{rect.right - rect.left, rect.bottom - rect.top};
+  DWORD_PTR answer = 0;
+  if (!SendMessageTimeoutW(window, kGetDpiScaledSize, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&size),
+                           SMTO_NORMAL, 60000, &answer) ||
+      !answer) {
+    size = {MulDiv(size.cx, static_cast<int>(dpi), 96), MulDiv(size.cy, static_cast<int>(dpi), 96)};
+  }
+  RECT suggested{rect.left, rect.top, rect.left + size.cx, rect.top + size.cy};
+  return SendMessageW(window, kDpiChanged, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
 }
 
 DWORD WINAPI ScaleWatcher(void*) {
   for (;;) {
     HWND window;
-    unsigned dpi;
-    if (!TakeScaleRequest(window, dpi)) {
+    unsigned dpi, count;
+    if (!TakeScaleRequest(window, dpi, count)) {
       Sleep(50);
       continue;
     }
-    // As the system does for a window that is aware of each monitor's dpi: its own size for the
-    // new dpi, if it says one, else its size scaled; the place kept.
-    RECT rect;
-    GetWindowRect(window, &rect);
-    SIZE size{rect.right - rect.left, rect.bottom - rect.top};
-    DWORD_PTR answer = 0;
-    if (!SendMessageTimeoutW(window, kGetDpiScaledSize, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&size),
-                             SMTO_NORMAL, 60000, &answer) ||
-        !answer) {
-      size = {MulDiv(size.cx, static_cast<int>(dpi), 96), MulDiv(size.cy, static_cast<int>(dpi), 96)};
-    }
-    RECT suggested{rect.left, rect.top, rect.left + size.cx, rect.top + size.cy};
-    // Waits as long as the window takes (a box it shows meanwhile included).
-    const LRESULT result =
-        SendMessageW(window, kDpiChanged, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
-    const std::wstring done = scaleRequest + L".done";
-    HANDLE file = CreateFileW(done.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
+    const ULONGLONG start = GetTickCount64();
+    LRESULT result = 0;
+    for (unsigned i = 0; i < (count ? count : 1); ++i) result = Rescale(window, i % 2 ? 96 : dpi);
+    char line[64];
+    const int n = count ? std::snprintf(line, sizeof line, "%lld %u %llu\n", static_cast<long long>(result), count,
+                                        static_cast<unsigned long long>(GetTickCount64() - start))
+                        : std::snprintf(line, sizeof line, "%lld\n", static_cast<long long>(result));
+    // Written whole under another name first: a reader never sees half of it.
+    const std::wstring done = scaleRequest + L".done", part = done + L".part";
+    HANDLE file = CreateFileW(part.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, 0, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
-      char line[32];
-      const int n = std::snprintf(line, sizeof line, "%lld\n", static_cast<long long>(result));
       DWORD written;
       WriteFile(file, line, static_cast<DWORD>(n), &written, nullptr);
       CloseHandle(file);
+      MoveFileExW(part.c_str(), done.c_str(), MOVEFILE_REPLACE_EXISTING);
     }
   }
 }
@@ -144,7 +162,7 @@ void Configure() {
     std::string line = text.substr(at, end - at);
     at = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    char word[64] = {}, function[64] = {}, site[32] = {}, how[16] = {};
+    char word[64] = {}, function[64] = {}, site[32] = {}, how[16] = {}, then[16] = {};
     unsigned number = 1;
     if (std::sscanf(line.c_str(), "%63s", word) != 1) continue;
     if (std::strcmp(word, "landmark") == 0 &&
@@ -152,9 +170,10 @@ void Configure() {
       landmark = {function, site[0] ? SiteOf(site) : 0, number};
       hasLandmark = true;
     } else if (std::strcmp(word, "fault") == 0 &&
-               std::sscanf(line.c_str(), "%*s %63s %31s %u %15s", function, site, &number, how) >= 1) {
+               std::sscanf(line.c_str(), "%*s %63s %31s %u %15s %15s", function, site, &number, how, then) >= 1) {
       faults::AddFault({function, site[0] ? SiteOf(site) : 0, number},
-                       std::strcmp(how, "lasting") == 0 ? faults::TMode::Lasting : faults::TMode::Once);
+                       std::strcmp(how, "lasting") == 0 ? faults::TMode::Lasting : faults::TMode::Once,
+                       std::strcmp(then, "then") == 0);
     } else if (std::strcmp(word, "record") == 0) {
       record = true;
     } else if (std::strcmp(word, "log") == 0 && line.size() > 4) {

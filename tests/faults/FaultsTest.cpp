@@ -11,11 +11,13 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "Faults.h"
 #include "WinTestSupport.h"
 #include "rtl/Exceptions.h"
 #include "vcl/Classes.h"
+#include "vcl/Application.h"
 #include "vcl/Shell.h"
 
 namespace {
@@ -169,6 +171,34 @@ TEST_F(Faults, SeveralFaultsAtOnce) {
   EXPECT_EQ(faults::Failures(), 3u);
 }
 
+
+// A second failure counted from the first: the calls before the first one fails do not count,
+// nor does the failing call itself, even when both choose the same function.
+TEST_F(Faults, ASecondFailureIsCountedFromTheFirst) {
+  const std::wstring name = folder_.File(L"then");
+  faults::SetFault({"CreateFileW", 0, 3}, faults::TMode::Once);
+  faults::AddFault({"CreateFileW", 0, 2}, faults::TMode::Once, true);
+  std::vector<bool> failed;
+  for (int i = 0; i < 6; ++i) {
+    HANDLE file = CreateHere(name);
+    failed.push_back(file == INVALID_HANDLE_VALUE);
+    if (file != INVALID_HANDLE_VALUE) CloseHandle(file);
+  }
+  EXPECT_EQ(failed, (std::vector<bool>{false, false, true, false, true, false}));
+  EXPECT_EQ(faults::Failures(), 2u);
+}
+
+TEST_F(Faults, ASecondFailureNeverComesWithoutTheFirst) {
+  const std::wstring name = folder_.File(L"never");
+  faults::SetFault({"DeleteFileW", 0, 1}, faults::TMode::Once);
+  faults::AddFault({"CreateFileW", 0, 1}, faults::TMode::Lasting, true);
+  for (int i = 0; i < 3; ++i) {
+    HANDLE file = CreateHere(name);
+    EXPECT_NE(file, INVALID_HANDLE_VALUE);
+    CloseHandle(file);
+  }
+  EXPECT_EQ(faults::Failures(), 0u);
+}
 TEST_F(Faults, RecordModeListsEachCallWithItsSiteResultAndNumber) {
   const std::wstring name = folder_.File(L"record");
   faults::SetFault({"CreateFileW", 0, 2}, faults::TMode::Once);
@@ -243,10 +273,51 @@ TEST_F(Faults, UninstallPutsTheRealFunctionsBack) {
   EXPECT_EQ(CreateHere(folder_.File(L"installed")), INVALID_HANDLE_VALUE);
 }
 
+// The allocations of one throw and its catch in a thread of the system's own (one that the threads
+// library has not seen), after `prepare`.
+unsigned AllocationsOfAThrow(void (*prepare)()) {
+  struct TRun {
+    void (*prepare)();
+    unsigned allocations = 0;
+  } run{prepare};
+  HANDLE thread = CreateThread(
+      nullptr, 0,
+      [](void* param) -> DWORD {
+        auto* r = static_cast<TRun*>(param);
+        if (r->prepare) r->prepare();
+        faults::Reset();
+        faults::SetRecording(true);
+        try {
+          throw rtl::EOutOfMemory(std::u16string());
+        } catch (const rtl::Exception&) {
+        }
+        faults::SetRecording(false);
+        for (const faults::TRecord& record : faults::Records())
+          if (record.function == "malloc" || record.function == "calloc" || record.function == "realloc")
+            ++r->allocations;
+        return 0;
+      },
+      &run, 0, nullptr);
+  EXPECT_NE(thread, nullptr);
+  if (!thread) return 0;
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  return run.allocations;
+}
+
+// A thread's first throw makes the run time's state for its exceptions, with allocations that the
+// run time does not check; made beforehand, a throw allocates its exception at most (which has the
+// run time's emergency memory behind it).
+TEST_F(Faults, APreparedThreadThrowsWithNoAllocationButItsException) {
+  EXPECT_GT(AllocationsOfAThrow(nullptr), 1u) << "what the preparation makes, a first throw makes";
+  EXPECT_LE(AllocationsOfAThrow(&vcl::PrepareFirstException), 1u);
+}
+
 TEST(FaultsTable, EveryFunctionKnowsItsError) {
   for (const char* name : {"CreateFileW", "WriteFile", "GetMessageW", "StretchBlt", "SelectObject", "SetTimer",
                            "RegisterWindowMessageW", "Shell_NotifyIconW", "ShellExecuteW", "CoInitializeEx",
-                           "GetDpiForWindow", "SetWindowSubclass", "malloc", "calloc", "realloc", "GetProcAddress"})
+                           "GetDpiForWindow", "SetWindowSubclass", "ShowWindow", "malloc", "calloc", "realloc",
+                           "GetProcAddress"})
     EXPECT_TRUE(faults::Knows(name)) << name;
   EXPECT_FALSE(faults::Knows("GetTickCount64"));
   EXPECT_EQ(faults::FailureError("WriteFile"), static_cast<DWORD>(ERROR_DISK_FULL));

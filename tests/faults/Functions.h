@@ -11,7 +11,10 @@
 // does, and would hide the leaks the sweep looks for.
 //
 // Functions that cannot fail or whose failure means nothing to a caller (GetTickCount64,
-// ShowWindow, DispatchMessageW, ...) are not listed; nor are variadic ones (wsprintfW).
+// DispatchMessageW, ...) are not listed; nor are variadic ones (wsprintfW). ShowWindow answers a
+// window's previous state, not success, and a hide may still not take (the window stays where a
+// capture would show it): its failure is a hide that leaves the window as it was; any other
+// command is carried out.
 
 #include <windows.h>
 #include <commctrl.h>
@@ -142,6 +145,9 @@
   X(SetUserObjectInformationW, ERROR_ACCESS_DENIED, KDL_FAULT_RETURN(FALSE))                                           \
   X(SetWindowLongPtrW, ERROR_INVALID_WINDOW_HANDLE, KDL_FAULT_RETURN(LONG_PTR{0}))                                     \
   X(SetWindowPos, ERROR_INVALID_WINDOW_HANDLE, KDL_FAULT_RETURN(FALSE))                                                \
+  X(ShowWindow, 0, [](auto real, HWND window, int command) {                                                           \
+    return command == SW_HIDE ? IsWindowVisible(window) : real(window, command);                                       \
+  })                                                                                                                   \
   X(SetWindowTextW, ERROR_INVALID_WINDOW_HANDLE, KDL_FAULT_RETURN(FALSE))                                              \
   X(UpdateWindow, ERROR_INVALID_WINDOW_HANDLE, KDL_FAULT_RETURN(FALSE))                                                \
   /* looked up at run time */                                                                                          \

@@ -8,7 +8,9 @@
 #include <shellapi.h>
 
 #include <atomic>
+#include <iterator>
 #include <new>
+#include <string>
 #include <thread>
 
 #include "Faults.h"
@@ -82,7 +84,10 @@ public:
                 },
                 reinterpret_cast<LPARAM>(&box));
             if (box) {
-              ++boxes_;
+              // The box's text is its static control's (0xFFFF); kept in place, as the test may
+              // be failing every allocation meanwhile.
+              GetDlgItemTextW(box, 0xFFFF, text_, static_cast<int>(std::size(text_)));
+              boxes_.fetch_add(1, std::memory_order_release);
               PostMessageW(box, WM_COMMAND, IDOK, 0);
               while (!stop_ && IsWindow(box)) Sleep(10);
             }
@@ -95,9 +100,12 @@ public:
     stop_ = true;
     thread_.join();
   }
-  int Boxes() const { return boxes_; }
+  int Boxes() const { return boxes_.load(std::memory_order_acquire); }
+  // The text of the last box closed.
+  std::wstring LastText() const { return Boxes() ? text_ : L""; }
 
 private:
+  wchar_t text_[512] = L"";
   // A window of the test's thread, made before the closer's thread starts: its thread is the one
   // whose boxes are closed.
   HWND probe_ = Application->Handle();
@@ -219,6 +227,58 @@ TEST_F(Failure, ALayoutThatFailsAtADpiChangeKeepsTheOneItHadAndIsTriedAgainAtThe
   GetWindowRect(form.Handle(), &now);
   EXPECT_EQ(now.right, suggested.right) << "a layout that worked takes the suggested size";
   EXPECT_EQ(now.bottom, suggested.bottom);
+}
+
+// The error box always comes and leaves every window enabled as it found it, whatever allocation
+// of its making fails: with its text when that can be made, else with the text that needs no
+// memory; a box the system refuses once is asked for again.
+TEST_F(Failure, TheErrorBoxAlwaysComesAndEnablesTheWindowsAgain) {
+  TForm2 form;
+  form.Create();
+  form.Show();
+  const rtl::EInvalidOperation error(u"Не удалось записать снимок на диск, потому что он заполнен");
+  const std::wstring told = L"Не удалось записать снимок на диск, потому что он заполнен.";
+  bool fixedText = false;
+  for (unsigned n = 1;; ++n) {
+    SCOPED_TRACE("allocation " + std::to_string(n));
+    const TBoxCloser closer;
+    faults::Reset();
+    faults::SetFault({"malloc", 0, n}, faults::TMode::Once);
+    Application->HandleException(error);
+    const unsigned failures = faults::Failures();
+    faults::ClearFault();
+    EXPECT_EQ(closer.Boxes(), 1);
+    EXPECT_TRUE(IsWindowEnabled(form.Handle())) << "the main window left disabled";
+    const std::wstring text = closer.LastText();
+    if (failures == 0) {
+      EXPECT_EQ(text, told);
+      break;
+    }
+    // An allocation of the box's own text, or one of something else that the box's loop ran.
+    EXPECT_TRUE(text == told || text == ErrorTextUnavailable) << "a box that tells something else";
+    fixedText = fixedText || text == ErrorTextUnavailable;
+  }
+  EXPECT_TRUE(fixedText) << "no allocation of the box's text failed";
+  {
+    const TBoxCloser closer;
+    faults::Reset();
+    faults::SetFault({"MessageBoxW", 0, 1}, faults::TMode::Once);
+    Application->HandleException(error);
+    EXPECT_EQ(faults::Failures(), 1u);
+    EXPECT_EQ(closer.Boxes(), 1);
+    EXPECT_EQ(closer.LastText(), told);
+  }
+  // A want of memory is told with memory of its own, made at start-up.
+  {
+    const TBoxCloser closer;
+    faults::Reset();
+    faults::SetFault({"malloc", 0, 1}, faults::TMode::Once);
+    Guarded(Application, [] { throw std::bad_alloc(); });
+    faults::ClearFault();
+    EXPECT_EQ(closer.Boxes(), 1);
+    EXPECT_EQ(closer.LastText(), L"Out of memory.");
+  }
+  EXPECT_TRUE(IsWindowEnabled(form.Handle()));
 }
 
 // A paint that gets no device context is not asked for again and again: the window's thread would

@@ -47,6 +47,16 @@
 //                                notification-icon request; prints how many it refused
 //   post HWND MSG WPARAM LPARAM  posts that message to that window
 //   send HWND MSG WPARAM LPARAM  sends it (5 s at most) and prints the window's answer
+//   storm TARGET MSG WPARAM LPARAM COUNT
+//                                sends that message COUNT times, each to every window of TARGET
+//                                in turn (5 s each at most): a window, or pid:N for every
+//                                top-level window of process N, hidden ones too, as a broadcast
+//                                reaches them. MSG a number or a registered message's name; LPARAM
+//                                a number or text:STRING, for the messages whose string the system
+//                                carries across processes (WM_SETTINGCHANGE). Prints: events
+//                                answered, windows, milliseconds taken; stops at the first send
+//                                that gets no answer (exit 1). One request for thousands of
+//                                messages, where a request a message would time the probe
 //   folder pictures|programs|local-app-data
 //                                the path of that folder of the current user, as the shell knows
 //                                it (programs: the Start menu's programs folder)
@@ -800,6 +810,65 @@ int CmdSend(long long window, long long message, long long wParam, long long lPa
   return 0;
 }
 
+// A window that has gone meanwhile (a box closed) is no longer among those a broadcast reaches, so
+// it does not count as one that failed to answer.
+int CmdStorm(const std::wstring& target, const std::wstring& messageName, long long wParam,
+             const std::wstring& lParamText, long long count) {
+  std::vector<HWND> windows;
+  long long id = 0;
+  if (target.rfind(L"pid:", 0) == 0 && ParseInt(target.substr(4), id)) {
+    for (HWND h : TopLevelWindows()) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(h, &pid);
+      if (pid == static_cast<DWORD>(id)) windows.push_back(h);
+    }
+  } else if (ParseInt(target, id)) {
+    windows.push_back(reinterpret_cast<HWND>(static_cast<intptr_t>(id)));
+  } else {
+    return Usage();
+  }
+  long long number = 0;
+  const UINT message =
+      ParseInt(messageName, number) ? static_cast<UINT>(number) : RegisterWindowMessageW(messageName.c_str());
+  std::wstring text;
+  LPARAM lParam = 0;
+  if (lParamText.rfind(L"text:", 0) == 0) {
+    text = lParamText.substr(5);
+    lParam = reinterpret_cast<LPARAM>(text.c_str());
+  } else if (ParseInt(lParamText, number)) {
+    lParam = static_cast<LPARAM>(number);
+  } else {
+    return Usage();
+  }
+  if (!message || count < 0 || windows.empty()) {
+    Error(windows.empty() ? L"no window to send to" : L"no such message, or no count");
+    return 1;
+  }
+  LARGE_INTEGER frequency, start, end;
+  QueryPerformanceFrequency(&frequency);
+  QueryPerformanceCounter(&start);
+  long long answered = 0;
+  bool unanswered = false;
+  while (answered < count && !unanswered) {
+    for (HWND h : windows) {
+      DWORD_PTR answer = 0;
+      if (!SendMessageTimeoutW(h, message, static_cast<WPARAM>(wParam), lParam, SMTO_ABORTIFHUNG, 5000, &answer) &&
+          IsWindow(h)) {
+        Error(L"no answer from " + Handle(h) + L" to event " + std::to_wstring(answered + 1));
+        unanswered = true;
+        break;
+      }
+    }
+    if (!unanswered) ++answered;
+  }
+  QueryPerformanceCounter(&end);
+  wchar_t ms[32];
+  swprintf(ms, 32, L"%.3f",
+           static_cast<double>(end.QuadPart - start.QuadPart) * 1000.0 / static_cast<double>(frequency.QuadPart));
+  Write(std::to_wstring(answered) + L"\t" + std::to_wstring(windows.size()) + L"\t" + ms);
+  return unanswered ? 1 : 0;
+}
+
 int CmdFolder(const std::wstring& name) {
   const KNOWNFOLDERID* id = nullptr;
   if (name == L"pictures") id = &FOLDERID_Pictures;
@@ -1127,6 +1196,13 @@ const Command kCommands[] = {
      [](const auto& a) {
        long long v[4];
        return Integers(a, 4, v) ? CmdSend(v[0], v[1], v[2], v[3]) : kWrongLine;
+     }},
+    {L"storm", L"TARGET MSG WPARAM LPARAM COUNT",
+     [](const auto& a) {
+       long long wParam = 0, count = 0;
+       return a.size() == 7 && ParseInt(a[4], wParam) && ParseInt(a[6], count)
+                  ? CmdStorm(a[2], a[3], wParam, a[5], count)
+                  : kWrongLine;
      }},
     {L"folder", L"pictures|programs|local-app-data",
      [](const auto& a) { return a.size() == 3 ? CmdFolder(a[2]) : kWrongLine; }},
