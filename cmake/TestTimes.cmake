@@ -12,7 +12,8 @@
 # A test missing from the table stops the configuration: measure it and add it. The fault cases
 # (faults_*) and the parts of the fault sample (faults_sample_*) each take the longest of their kind:
 # whichever of them comes first to a path makes that path's record, once for the run, which the
-# others then wait for.
+# others then wait for; a case of two failures may also make the run of its first failure
+# (faults_*_then_*, faults_*_twice: 70), and each part of the two-failure sample those of four.
 set(kdl_test_times
   e2e_about=54
   e2e_accessibility_144=18
@@ -58,10 +59,10 @@ set(kdl_test_times
   faults_stretch_blt=49
   faults_taskbar_created_not_registered=49
   faults_timer_entry_allocation=49
-  faults_two_sample_1=200
-  faults_two_sample_2=200
-  faults_two_sample_3=200
-  faults_two_sample_4=200
+  faults_two_sample_1=250
+  faults_two_sample_2=250
+  faults_two_sample_3=250
+  faults_two_sample_4=250
   faults_window_procedure_allocation_at_hide=49
   faults_write_fails_after_headers=49
   faults_write_fails_then_delete_fails=49
