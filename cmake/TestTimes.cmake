@@ -77,7 +77,7 @@ set(kdl_test_times
   win_display_scale_144=18
   win_display_scale_192=18
   win_display_scale_96=20
-  win_failures=62
+  win_failures=90
   win_faults=12
   win_faults_8=8
   win_faults_injection_apc=6
