@@ -75,6 +75,7 @@ void PrepareFirstException() {
     try {
       throw rtl::EOutOfMemory(std::u16string());
     } catch (const rtl::Exception&) {
+      // Thrown only for what its throw makes.
     }
   }
   if (crashes) RemoveVectoredExceptionHandler(crashes);
@@ -272,13 +273,14 @@ private:
 }  // namespace
 
 void TApplication::HandleException(const rtl::Exception& e) noexcept {
-  // Made before any window is disabled: whatever fails in the making leaves the fixed text.
+  // Made before any window is disabled; a text that cannot be made leaves the fixed one.
   std::u16string text;
   const wchar_t* shown = ErrorTextUnavailable;
   try {
     text = rtl::ErrorBoxText(e);
     shown = W(text);
   } catch (...) {
+    shown = ErrorTextUnavailable;
   }
   ShowErrorBox(shown);
 }

@@ -171,7 +171,6 @@ TEST_F(Faults, SeveralFaultsAtOnce) {
   EXPECT_EQ(faults::Failures(), 3u);
 }
 
-
 // A second failure counted from the first: the calls before the first one fails do not count,
 // nor does the failing call itself, even when both choose the same function.
 TEST_F(Faults, ASecondFailureIsCountedFromTheFirst) {
@@ -289,8 +288,7 @@ unsigned AllocationsOfAThrow(void (*prepare)()) {
         faults::SetRecording(true);
         try {
           throw rtl::EOutOfMemory(std::u16string());
-        } catch (const rtl::Exception&) {
-        }
+        } catch (const rtl::Exception&) {}
         faults::SetRecording(false);
         for (const faults::TRecord& record : faults::Records())
           if (record.function == "malloc" || record.function == "calloc" || record.function == "realloc")
@@ -314,10 +312,10 @@ TEST_F(Faults, APreparedThreadThrowsWithNoAllocationButItsException) {
 }
 
 TEST(FaultsTable, EveryFunctionKnowsItsError) {
-  for (const char* name : {"CreateFileW", "WriteFile", "GetMessageW", "StretchBlt", "SelectObject", "SetTimer",
-                           "RegisterWindowMessageW", "Shell_NotifyIconW", "ShellExecuteW", "CoInitializeEx",
-                           "GetDpiForWindow", "SetWindowSubclass", "ShowWindow", "malloc", "calloc", "realloc",
-                           "GetProcAddress"})
+  for (const char* name :
+       {"CreateFileW", "WriteFile", "GetMessageW", "StretchBlt", "SelectObject", "SetTimer", "RegisterWindowMessageW",
+        "Shell_NotifyIconW", "ShellExecuteW", "CoInitializeEx", "GetDpiForWindow", "SetWindowSubclass", "ShowWindow",
+        "malloc", "calloc", "realloc", "GetProcAddress"})
     EXPECT_TRUE(faults::Knows(name)) << name;
   EXPECT_FALSE(faults::Knows("GetTickCount64"));
   EXPECT_EQ(faults::FailureError("WriteFile"), static_cast<DWORD>(ERROR_DISK_FULL));
