@@ -153,16 +153,21 @@ bool TForm::LoadOwnIcons(TIconHandle& smallIcon, TIconHandle& bigIcon) const {
   return smallIcon && bigIcon;
 }
 
-// Icons of the window's own, over its class's, for a dpi other than theirs.
+// Icons of the window's own, over its class's, for a dpi other than theirs: loaded once a dpi.
 void TForm::LoadIcons() {
-  if (iconName_.empty() || !handle_) return;
-  TIconHandle smallIcon, bigIcon;
-  if (!LoadOwnIcons(smallIcon, bigIcon)) return;
-  SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon.Get()));
-  SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon.Get()));
-  // The window has let go of the old ones by now.
-  smallIcon_ = std::move(smallIcon);
-  bigIcon_ = std::move(bigIcon);
+  if (iconName_.empty() || !handle_ || iconsDpi_ == dpi_) return;
+  const TOwnIcons* icons = nullptr;
+  for (const TOwnIcons& own : ownIcons_)
+    if (own.dpi == dpi_) icons = &own;
+  if (!icons) {
+    TOwnIcons loaded{dpi_, {}, {}};
+    if (!LoadOwnIcons(loaded.smallIcon, loaded.bigIcon)) return;
+    ownIcons_.push_back(std::move(loaded));
+    icons = &ownIcons_.back();
+  }
+  SendMessageW(handle_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icons->smallIcon.Get()));
+  SendMessageW(handle_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icons->bigIcon.Get()));
+  iconsDpi_ = dpi_;
 }
 
 void TForm::Create() {

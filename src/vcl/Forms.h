@@ -127,7 +127,15 @@ private:
   int dpi_ = 96;
   bool laidOut_ = false;  // for dpi_; the window's making lays it out first
   std::u16string iconName_;
-  TIconHandle smallIcon_, bigIcon_;
+  // The window's own icons for each dpi it has been at, kept for its life: a change of scale there
+  // and back loads none anew (a storm of such changes would otherwise load and destroy two icons
+  // each time, and a system may keep something of every icon it loads). A few dpis at most.
+  struct TOwnIcons {
+    int dpi = 0;
+    TIconHandle smallIcon, bigIcon;
+  };
+  std::vector<TOwnIcons> ownIcons_;
+  int iconsDpi_ = 0;  // of the own icons the window shows; 0 while it shows its class's
   std::vector<std::unique_ptr<TComponent>> components_;
   std::map<std::u16string, TNotifyEvent> notifyHandlers_;
   std::map<std::u16string, TKeyEvent> keyHandlers_;

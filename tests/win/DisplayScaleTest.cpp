@@ -293,6 +293,24 @@ TEST_F(DisplayScale, MainWindowStartsAtTheSessionsDpiAndFollowsEachChange) {
   });
 }
 
+// A change of scale there and back loads no icon anew: at a dpi it has been at, the window shows
+// the very icons it had there.
+TEST_F(DisplayScale, AChangeOfScaleThereAndBackShowsTheIconsItHadThere) {
+  TForm2 form;
+  form.Create();
+  form.ShowWithCommand(SW_SHOWNORMAL);
+  const int start = SessionDpi();
+  const int other = start == 144 ? 96 : 144;
+  ChangeDpi(form, other, 345, 176);
+  const HICON smallIcon = ShownIcon(form.Handle(), false);
+  const HICON bigIcon = ShownIcon(form.Handle(), true);
+  ChangeDpi(form, start, 345, 176);
+  ChangeDpi(form, other, 345, 176);
+  EXPECT_EQ(ShownIcon(form.Handle(), false), smallIcon);
+  EXPECT_EQ(ShownIcon(form.Handle(), true), bigIcon);
+  EXPECT_EQ(IconWidth(ShownIcon(form.Handle(), true)), Scaled(32, other));
+}
+
 TEST_F(DisplayScale, AboutWindowStartsAtTheSessionsDpiAndFollowsEachChange) {
   StartAndFollowEachChange<TForm6>(AboutControls, 348, 560, {144, 96, 192, 120}, [](TForm6& form, int) {
     // The two black squares are one picture, decoded once for both at each dpi.

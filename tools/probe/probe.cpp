@@ -53,10 +53,11 @@
 //                                top-level window of process N, hidden ones too, as a broadcast
 //                                reaches them. MSG a number or a registered message's name; LPARAM
 //                                a number or text:STRING, for the messages whose string the system
-//                                carries across processes (WM_SETTINGCHANGE). Prints: events
-//                                answered, windows, milliseconds taken; stops at the first send
-//                                that gets no answer (exit 1). One request for thousands of
-//                                messages, where a request a message would time the probe
+//                                carries across processes (WM_SETTEXT, WM_SETTINGCHANGE). Prints:
+//                                events answered, windows, milliseconds taken; stops at the first
+//                                send that gets no answer (exit 1; also for no window). One request
+//                                for thousands of messages, where a request a message would time
+//                                the probe
 //   folder pictures|programs|local-app-data
 //                                the path of that folder of the current user, as the shell knows
 //                                it (programs: the Start menu's programs folder)
@@ -810,8 +811,8 @@ int CmdSend(long long window, long long message, long long wParam, long long lPa
   return 0;
 }
 
-// A window that has gone meanwhile (a box closed) is no longer among those a broadcast reaches, so
-// it does not count as one that failed to answer.
+// The windows are taken once, at the start. One that goes meanwhile (a box closed) is no longer
+// among those a broadcast reaches, so it does not count as one that failed to answer.
 int CmdStorm(const std::wstring& target, const std::wstring& messageName, long long wParam,
              const std::wstring& lParamText, long long count) {
   std::vector<HWND> windows;
@@ -823,7 +824,8 @@ int CmdStorm(const std::wstring& target, const std::wstring& messageName, long l
       if (pid == static_cast<DWORD>(id)) windows.push_back(h);
     }
   } else if (ParseInt(target, id)) {
-    windows.push_back(reinterpret_cast<HWND>(static_cast<intptr_t>(id)));
+    const auto window = reinterpret_cast<HWND>(static_cast<intptr_t>(id));
+    if (IsWindow(window)) windows.push_back(window);
   } else {
     return Usage();
   }
