@@ -273,14 +273,14 @@ private:
 }  // namespace
 
 void TApplication::HandleException(const rtl::Exception& e) noexcept {
-  // Made before any window is disabled; a text that cannot be made leaves the fixed one.
+  // Made before any window is disabled.
   std::u16string text;
-  const wchar_t* shown = ErrorTextUnavailable;
+  const wchar_t* shown = nullptr;
   try {
     text = rtl::ErrorBoxText(e);
     shown = W(text);
   } catch (...) {
-    shown = ErrorTextUnavailable;
+    // No text: the box takes its fixed one.
   }
   ShowErrorBox(shown);
 }
