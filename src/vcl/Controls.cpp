@@ -16,13 +16,26 @@ bool TControl::SetProperty(const std::u16string& name, const rtl::TDescriptionVa
   else if (name == u"Top") Top = loader.Integer(v);
   else if (name == u"Width") Width = loader.Integer(v);
   else if (name == u"Height") Height = loader.Integer(v);
-  else if (name == u"Visible") Visible = loader.Boolean(v);
+  else if (name == u"Visible") visible_ = loader.Boolean(v);
   else if (name == u"Cursor") Cursor = loader.Cursor(v);
   else if (name == u"OnClick") OnClick = loader.NotifyEvent(v);
   else if (name == u"AccessibleName") AccessibleName = loader.Text(v);
   else if (name == u"AccessibleRole") AccessibleRole = loader.AccessibleRole(v);
   else return TComponent::SetProperty(name, v, loader);
   return true;
+}
+
+void TControl::SetVisible(bool visible) {
+  if (visible == visible_) return;
+  visible_ = visible;
+  if (Windowed()) {
+    if (Handle()) ShowWindow(Handle(), visible ? SW_SHOWNA : SW_HIDE);
+    return;
+  }
+  if (!Owner || !Owner->Handle()) return;
+  const RECT bounds{Left, Top, Left + Width, Top + Height};
+  InvalidateRect(Owner->Handle(), &bounds, FALSE);
+  Owner->Controls().Tell(visible ? EVENT_OBJECT_SHOW : EVENT_OBJECT_HIDE, *this);
 }
 
 void TControl::KeepDesign() {

@@ -48,7 +48,6 @@ public:
 class TControl : public TComponent {
 public:
   int Left = 0, Top = 0, Width = 0, Height = 0;
-  bool Visible = true;
   TCursor Cursor = TCursor::crDefault;
   TNotifyEvent OnClick;
   // For assistive technology: a name where the control shows none in text (a picture that acts),
@@ -57,6 +56,10 @@ public:
   TAccessibleRole AccessibleRole = TAccessibleRole::arAutomatic;
 
   TRect BoundsRect() const { return Rect(Left, Top, Left + Width, Top + Height); }
+  bool Visible() const noexcept { return visible_; }
+  // Shows or hides the control: a drawn one is painted anew and assistive technology is told, a
+  // windowed one is shown or hidden with its window, which the system tells of.
+  void SetVisible(bool visible);
   bool SetProperty(const std::u16string& name, const rtl::TDescriptionValue& value,
                    TDescriptionLoader& loader) override;
   // Takes the bounds as the description gives them, for 96 dpi: what every later layout starts from.
@@ -79,6 +82,7 @@ protected:
   void KeepLaidOut() { laidOut_ = BoundsRect(); }
 
 private:
+  bool visible_ = true;
   TRect design_;
   TRect laidOut_;
   bool ownPosition_ = false;

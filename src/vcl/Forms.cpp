@@ -89,7 +89,10 @@ void TForm::Load() {
   if (!fields_.empty()) loader.Fail(d.Line, u"в описании нет " + fields_.begin()->first);
 
   for (auto& c : components_)
-    if (auto* control = dynamic_cast<TControl*>(c.get())) control->KeepDesign();
+    if (auto* control = dynamic_cast<TControl*>(c.get())) {
+      control->KeepDesign();
+      controls_.Add(*control);
+    }
   designClientWidth_ = ClientWidth;
   designClientHeight_ = ClientHeight;
   // The system's dpi until the window exists and can tell its own. The layout waits for the window:
@@ -114,6 +117,7 @@ void TForm::Layout(int dpi) {
   ClientHeight = MulDiv(designClientHeight_, dpi, 96);
   for (auto& c : components_)
     if (auto* control = dynamic_cast<TControl*>(c.get())) control->ScaleTo(dpi);
+  controls_.TellEach(EVENT_OBJECT_LOCATIONCHANGE);
 }
 
 DWORD TForm::Style() const { return WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN; }
@@ -295,23 +299,6 @@ void TForm::Close() {
   if (handle_) PostMessageW(handle_, WM_CLOSE, 0, 0);
 }
 
-TControl* TForm::ControlAt(int x, int y) const {
-  for (auto it = components_.rbegin(); it != components_.rend(); ++it) {
-    auto* c = dynamic_cast<TControl*>(it->get());
-    if (c && c->Visible && !c->Windowed() && x >= c->Left && x < c->Left + c->Width && y >= c->Top &&
-        y < c->Top + c->Height)
-      return c;
-  }
-  return nullptr;
-}
-
-HWND TForm::FocusTarget() const {
-  for (const auto& c : components_)
-    if (auto* control = dynamic_cast<TControl*>(c.get()); control && control->Windowed() && control->Visible)
-      return control->Handle();
-  return nullptr;
-}
-
 void TForm::PaintWindow() {
   const TPaint paint(handle_);
   HDC dc = paint.Get();
@@ -330,9 +317,8 @@ void TForm::PaintWindow() {
   TSelection selected(buffer.Get(), bitmap.Get());
   TGdiObject<HBRUSH> background(CreateSolidBrush(BackgroundColor(Color)));
   FillRect(buffer.Get(), &client, background.Get());
-  for (const auto& c : components_) {
-    auto* control = dynamic_cast<TControl*>(c.get());
-    if (!control || !control->Visible || control->Windowed()) continue;
+  for (TControl* control : controls_.All()) {
+    if (!TFormControls::Drawn(*control)) continue;
     const TSavedDC saved(buffer.Get());
     IntersectClipRect(buffer.Get(), control->Left, control->Top, control->Left + control->Width,
                       control->Top + control->Height);
@@ -368,6 +354,10 @@ LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_ACTIVATE:
     case WM_SETFOCUS:
       answer = FocusMessage(message, wParam);
+      break;
+    case WM_ENABLE:
+      // While a box is open the window takes no click: what acts is unavailable until it goes.
+      controls_.TellEach(EVENT_OBJECT_STATECHANGE, true);
       break;
     case WM_CTLCOLOREDIT:
       answer = ColorMessage(wParam, lParam);
@@ -444,14 +434,14 @@ std::optional<LRESULT> TForm::MouseMessage(UINT message, WPARAM wParam, LPARAM l
   const auto x = static_cast<short>(LOWORD(lParam)), y = static_cast<short>(HIWORD(lParam));
   switch (message) {
     case WM_LBUTTONDOWN:
-      pressed_ = ControlAt(x, y);
+      pressed_ = controls_.DrawnAt(POINT{x, y});
       if (pressed_) SetCapture(handle_);
       return 0;
     case WM_LBUTTONUP: {
       TControl* pressed = pressed_;
       pressed_ = nullptr;
       if (GetCapture() == handle_) ReleaseCapture();
-      if (pressed && pressed->OnClick && ControlAt(x, y) == pressed) pressed->OnClick(pressed);
+      if (pressed && controls_.DrawnAt(POINT{x, y}) == pressed) controls_.Click(*pressed);
       return 0;
     }
     case WM_CAPTURECHANGED:
@@ -462,7 +452,7 @@ std::optional<LRESULT> TForm::MouseMessage(UINT message, WPARAM wParam, LPARAM l
       POINT p;
       GetCursorPos(&p);
       ScreenToClient(handle_, &p);
-      const TControl* c = ControlAt(p.x, p.y);
+      const TControl* c = controls_.DrawnAt(p);
       SetCursor(LoadCursorW(nullptr, c && c->Cursor == TCursor::crHandPoint ? IDC_HAND : IDC_ARROW));
       return TRUE;
   }
@@ -471,7 +461,7 @@ std::optional<LRESULT> TForm::MouseMessage(UINT message, WPARAM wParam, LPARAM l
 // The first windowed control takes the focus whenever the window is activated or given it.
 std::optional<LRESULT> TForm::FocusMessage(UINT message, WPARAM wParam) {
   if (message == WM_ACTIVATE && LOWORD(wParam) == WA_INACTIVE) return std::nullopt;
-  HWND focus = FocusTarget();
+  HWND focus = controls_.FocusTarget();
   if (!focus) return std::nullopt;
   SetFocus(focus);
   return 0;
@@ -499,7 +489,7 @@ void TForm::ThemeMessage(UINT message, WPARAM wParam) {
 
 std::optional<LRESULT> TForm::AccessibilityMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == AccessibleActionMessage) {
-    RunAccessibleAction(*this, wParam);
+    RunAccessibleAction(*this, static_cast<long>(wParam));
     return 0;
   }
   if (const LRESULT answer = AnswerGetObject(*this, wParam, lParam)) return answer;

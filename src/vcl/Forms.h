@@ -15,6 +15,7 @@
 #include "vcl/Controls.h"
 #include "vcl/DescriptionLoader.h"
 #include "vcl/DisplayScale.h"
+#include "vcl/FormControls.h"
 #include "vcl/Graphics.h"
 #include "vcl/Handles.h"
 #include "vcl/Screen.h"
@@ -60,6 +61,8 @@ public:
                    TDescriptionLoader& loader) override;
 
   const std::vector<std::unique_ptr<TComponent>>& Components() const { return components_; }
+  // The controls among them, as the paint, the mouse, the focus and assistive technology see them.
+  const TFormControls& Controls() const noexcept { return controls_; }
   // The application that made the form (CreateForm); null for one made on its own, which then
   // belongs to the program's.
   TApplication* OwnerApplication() const noexcept override;
@@ -109,9 +112,7 @@ private:
   std::optional<LRESULT> ColorMessage(WPARAM wParam, LPARAM lParam);
   void ThemeMessage(UINT message, WPARAM wParam);
   std::optional<LRESULT> AccessibilityMessage(UINT message, WPARAM wParam, LPARAM lParam);
-  TControl* ControlAt(int x, int y) const;
   void PaintWindow();
-  HWND FocusTarget() const;
   void Layout(int dpi);
   std::exception_ptr FollowDpi() noexcept;
   bool LoadOwnIcons(TIconHandle& smallIcon, TIconHandle& bigIcon) const;
@@ -137,6 +138,7 @@ private:
   std::vector<TOwnIcons> ownIcons_;
   int iconsDpi_ = 0;  // of the own icons the window shows; 0 while it shows its class's
   std::vector<std::unique_ptr<TComponent>> components_;
+  TFormControls controls_{*this};
   std::map<std::u16string, TNotifyEvent> notifyHandlers_;
   std::map<std::u16string, TKeyEvent> keyHandlers_;
   std::map<std::u16string, std::function<bool(TComponent*)>> fields_;

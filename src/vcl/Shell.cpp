@@ -23,6 +23,18 @@ FARPROC SystemProcedure(const wchar_t* dll, const char* name) noexcept {
   return module ? GetProcAddress(module, name) : nullptr;
 }
 
+const TAccessibilityLibrary* AccessibilityLibrary() noexcept {
+  static TAccessibilityLibrary api{};
+  if (!api.lresultFromObject || !api.createStdAccessibleObject || !api.sysAllocString) {
+    api = TAccessibilityLibrary{
+        SystemFunction<decltype(&LresultFromObject)>(L"oleacc.dll", "LresultFromObject"),
+        SystemFunction<decltype(&CreateStdAccessibleObject)>(L"oleacc.dll", "CreateStdAccessibleObject"),
+        SystemFunction<decltype(&SysAllocString)>(L"oleaut32.dll", "SysAllocString"),
+    };
+  }
+  return api.lresultFromObject && api.createStdAccessibleObject && api.sysAllocString ? &api : nullptr;
+}
+
 BOOL ShellNotifyIcon(DWORD message, NOTIFYICONDATAW* data) {
   // Kept once found; a shell32 that did not load (no memory, for one) is tried again next time.
   static decltype(&::Shell_NotifyIconW) notify = nullptr;

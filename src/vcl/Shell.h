@@ -2,6 +2,7 @@
 
 #include <windows.h>
 #include <objbase.h>
+#include <oleacc.h>
 #include <shellapi.h>
 
 #include <string>
@@ -20,6 +21,18 @@ F SystemFunction(const wchar_t* dll, const char* name) noexcept {
   // Through void(*)(): the one cast from FARPROC that -Wcast-function-type accepts.
   return reinterpret_cast<F>(reinterpret_cast<void (*)()>(SystemProcedure(dll, name)));
 }
+
+// The accessibility library's functions, and oleaut32's for the texts it hands out: not among the
+// program's imports, they are looked up at the first question of a client, so that a run without
+// one neither loads them nor starts slower. Kept once all are found; null while one is missing, and
+// tried again at the next question, so that a passing failure does not leave the windows
+// unreadable for the rest of the run.
+struct TAccessibilityLibrary {
+  decltype(&LresultFromObject) lresultFromObject;
+  decltype(&CreateStdAccessibleObject) createStdAccessibleObject;
+  decltype(&SysAllocString) sysAllocString;
+};
+const TAccessibilityLibrary* AccessibilityLibrary() noexcept;
 
 // Shell_NotifyIconW; FALSE where the shell cannot be had.
 BOOL ShellNotifyIcon(DWORD message, NOTIFYICONDATAW* data);

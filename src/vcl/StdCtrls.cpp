@@ -46,10 +46,15 @@ void TLabel::Loaded() {
   if (ParentFont) Font = Owner->Font;
 }
 
+// Assistive technology hears of the new name, and of the new size the text gives it.
 void TLabel::SetCaption(const std::u16string& caption) {
+  const TRect before = BoundsRect();
   caption_ = caption;
   AutoSize();
-  if (Owner->Handle()) InvalidateRect(Owner->Handle(), nullptr, FALSE);
+  if (!Owner->Handle()) return;
+  InvalidateRect(Owner->Handle(), nullptr, FALSE);
+  Owner->Controls().Tell(EVENT_OBJECT_NAMECHANGE, *this);
+  if (BoundsRect() != before) Owner->Controls().Tell(EVENT_OBJECT_LOCATIONCHANGE, *this);
 }
 
 void TLabel::AutoSize() {
@@ -105,8 +110,8 @@ void TWinControl::CreateChild(HWND parent, const wchar_t* className, DWORD style
                               const std::u16string& text) {
   if (ParentFont) Font = Owner->Font;
   handle_ = SystemCall([&] {
-    return CreateWindowExW(exStyle, className, W(text), style | WS_CHILD | (Visible ? WS_VISIBLE : 0), Left, Top, Width,
-                           Height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
+    return CreateWindowExW(exStyle, className, W(text), style | WS_CHILD | (Visible() ? WS_VISIBLE : 0), Left, Top,
+                           Width, Height, parent, nullptr, GetModuleHandleW(nullptr), nullptr);
   });
   SendMessageW(handle_, WM_SETFONT, reinterpret_cast<WPARAM>(Font.Handle(Owner->Dpi())), FALSE);
 }

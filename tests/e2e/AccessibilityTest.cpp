@@ -83,6 +83,7 @@ std::wstring Take(BSTR s) {
 
 // One element as a client sees it: an object, and a child number in it (0 for the object itself).
 struct TElement {
+  long Id = 0;  // its child id; 0 for an object of its own
   std::wstring Name;
   long Role = 0;
   long State = 0;
@@ -92,6 +93,7 @@ struct TElement {
 
 TElement Read(IAccessible* object, long child) {
   TElement e;
+  e.Id = child;
   BSTR s = nullptr;
   if (object->get_accName(Id(child), &s) == S_OK) e.Name = Take(s);
   VARIANT v;
@@ -164,48 +166,53 @@ SIZE TextSize(const std::wstring& text, int fontHeight) {
   return SIZE{r.right, r.bottom};
 }
 
-// What a window's description says each offered child is, at 96 dpi.
+// What a window's description says each shown control is, at 96 dpi, in the order it is drawn. Its
+// child id is its place among the description's controls, from 1, whether shown or not; a picture
+// that only decorates (no name, no action) is not offered.
 struct TDesigned {
+  long Id;
   const wchar_t* Name;
   long Role;
   long State;
   int Left, Top, Width, Height;
   int FontHeight;  // a label's: its size follows its text
   const wchar_t* Action;
+  bool Offered = true;  // false for a picture that only decorates: not offered, but drawn where it is
 };
 
 const long Static = ROLE_SYSTEM_STATICTEXT, Button = ROLE_SYSTEM_PUSHBUTTON, Link = ROLE_SYSTEM_LINK,
            Graphic = ROLE_SYSTEM_GRAPHIC, Text_ = ROLE_SYSTEM_TEXT;
 const long ReadOnly = STATE_SYSTEM_READONLY, Linked = STATE_SYSTEM_LINKED, Focusable = STATE_SYSTEM_FOCUSABLE;
 
+// Left out: 1 and 4, hidden (the picture of the screen, the name of the last file).
 const TDesigned MainWindow[] = {
-    {L"Свернуть в трей", Button, 0, 260, 8, 38, 33, 0, L"Нажать"},
-    {L"О программе", Button, 0, 304, 8, 41, 33, 0, L"Нажать"},
-    {L"Кадрилон", Graphic, ReadOnly, -2, -1, 150, 65, 0, L""},
-    {L"Сделать просто скриншот", Static, ReadOnly, 8, 80, 0, 0, -11, L""},
-    {L"ВЫПОЛНИТЬ", Button, 0, 158, 72, 0, 0, -19, L"Нажать"},
-    {L"", Graphic, ReadOnly, -73, 99, 458, 94, 0, L""},
-    {L"Скриншот спустя", Static, ReadOnly, 8, 120, 0, 0, -11, L""},
-    {L"секунды", Static, ReadOnly, 133, 120, 0, 0, -11, L""},
-    {L"ВЫПОЛНИТЬ", Button, 0, 190, 115, 0, 0, -19, L"Нажать"},
-    {L"Скриншот спустя … секунды", Text_, Focusable, 102, 117, 25, 21, 0, L""},
+    {2, L"Свернуть в трей", Button, 0, 260, 8, 38, 33, 0, L"Нажать"},
+    {3, L"О программе", Button, 0, 304, 8, 41, 33, 0, L"Нажать"},
+    {5, L"Кадрилон", Graphic, ReadOnly, -2, -1, 150, 65, 0, L""},
+    {6, L"Сделать просто скриншот", Static, ReadOnly, 8, 80, 0, 0, -11, L""},
+    {7, L"ВЫПОЛНИТЬ", Button, 0, 158, 72, 0, 0, -19, L"Нажать"},
+    {8, L"", Graphic, ReadOnly, -73, 99, 458, 94, 0, L"", false},  // the strip
+    {9, L"Скриншот спустя", Static, ReadOnly, 8, 120, 0, 0, -11, L""},
+    {10, L"секунды", Static, ReadOnly, 133, 120, 0, 0, -11, L""},
+    {11, L"ВЫПОЛНИТЬ", Button, 0, 190, 115, 0, 0, -19, L"Нажать"},
+    {12, L"Скриншот спустя … секунды", Text_, Focusable, 102, 117, 25, 21, 0, L""},
 };
 const TDesigned AboutWindow[] = {
-    {L"Кадрилон 2.0", Static, ReadOnly, 120, 16, 0, 0, -13, L""},
-    {L"2012", Static, ReadOnly, 152, 38, 0, 0, -13, L""},
-    {L"Страница разработчика", Link, Linked, 71, 208, 185, 161, 0, L"Перейти"},
-    {L"По заказу", Static, ReadOnly, 135, 399, 0, 0, -13, L""},
-    {L"firm.example", Link, Linked, 103, 456, 0, 0, -25, L"Перейти"},
-    {L"", Graphic, ReadOnly, -35, 399, 113, 105, 0, L""},
-    {L"", Graphic, ReadOnly, 255, 417, 105, 105, 0, L""},
-    {L"Чтобы сделать скриншот, нажмите F12", Static, ReadOnly, 8, 68, 0, 0, -13, L""},
-    {L"Не волнуйтесь, окно KDL на скриншоте не отобразиться.", Static, ReadOnly, 8, 90, 0, 0, -13, L""},
-    {L"Если не используете программу, то можете свернуть ", Static, ReadOnly, 8, 112, 0, 0, -13, L""},
-    {L"в трею по нажатию этой кнопки:", Static, ReadOnly, 8, 134, 0, 0, -13, L""},
-    {L"Свернуть в трей", Graphic, ReadOnly, 210, 134, 46, 41, 0, L""},
+    {1, L"Кадрилон 2.0", Static, ReadOnly, 120, 16, 0, 0, -13, L""},
+    {2, L"2012", Static, ReadOnly, 152, 38, 0, 0, -13, L""},
+    {3, L"Страница разработчика", Link, Linked, 71, 208, 185, 161, 0, L"Перейти"},
+    {4, L"По заказу", Static, ReadOnly, 135, 399, 0, 0, -13, L""},
+    {5, L"firm.example", Link, Linked, 103, 456, 0, 0, -25, L"Перейти"},
+    {6, L"", Graphic, ReadOnly, -35, 399, 113, 105, 0, L"", false},  // the pictures beside it
+    {7, L"", Graphic, ReadOnly, 255, 417, 105, 105, 0, L"", false},
+    {8, L"Чтобы сделать скриншот, нажмите F12", Static, ReadOnly, 8, 68, 0, 0, -13, L""},
+    {9, L"Не волнуйтесь, окно KDL на скриншоте не отобразиться.", Static, ReadOnly, 8, 90, 0, 0, -13, L""},
+    {10, L"Если не используете программу, то можете свернуть ", Static, ReadOnly, 8, 112, 0, 0, -13, L""},
+    {11, L"в трею по нажатию этой кнопки:", Static, ReadOnly, 8, 134, 0, 0, -13, L""},
+    {12, L"Свернуть в трей", Graphic, ReadOnly, 210, 134, 46, 41, 0, L""},
 };
-constexpr int MainChildEdit = 10, MainImmediate = 5, MainDelayed = 9, MainTray = 1, MainAbout = 2;
-constexpr int AboutLogo = 3, AboutCustomer = 5;
+constexpr long MainTray = 2, MainAbout = 3, MainImmediate = 7, MainDelayed = 11, MainEdit = 12;
+constexpr long AboutLogo = 3, AboutCustomer = 5;
 
 std::string Describe(const RECT& r) {
   return std::to_string(r.left) + "," + std::to_string(r.top) + "-" + std::to_string(r.right) + "," +
@@ -242,6 +249,14 @@ RECT Expected(HWND window, const TDesigned& d) {
 }
 
 template <std::size_t N>
+std::vector<TDesigned> OfferedOf(const TDesigned (&design)[N]) {
+  std::vector<TDesigned> offered;
+  for (const TDesigned& d : design)
+    if (d.Offered) offered.push_back(d);
+  return offered;
+}
+
+template <std::size_t N>
 void ExpectTree(HWND window, const std::wstring& caption, const TDesigned (&design)[N]) {
   SCOPED_TRACE(Utf8(caption) + " at " + std::to_string(Dpi()) + " dpi");
   TRef<IAccessible> object;
@@ -250,11 +265,16 @@ void ExpectTree(HWND window, const std::wstring& caption, const TDesigned (&desi
   EXPECT_EQ(Utf8(self.Name), Utf8(caption));
   EXPECT_EQ(self.Role, ROLE_SYSTEM_CLIENT);
   const auto children = Children(object.Get());
-  ASSERT_EQ(children.size(), N);
-  for (std::size_t i = 0; i < N; ++i) {
-    const TDesigned& d = design[i];
+  const auto offered = OfferedOf(design);
+  ASSERT_EQ(children.size(), offered.size());
+  for (std::size_t i = 0; i < offered.size(); ++i) {
+    const TDesigned& d = offered[i];
     const TElement& e = children[i];
-    SCOPED_TRACE("child " + std::to_string(i + 1) + " \"" + Utf8(d.Name) + "\"");
+    SCOPED_TRACE("child " + std::to_string(d.Id) + " \"" + Utf8(d.Name) + "\"");
+    // A drawn control comes as its child id, the edit box as an object of its own; the box's id
+    // names it too.
+    EXPECT_EQ(e.Id, d.Role == Text_ ? 0 : d.Id);
+    EXPECT_EQ(Utf8(Read(object.Get(), d.Id).Name), Utf8(d.Name));
     EXPECT_EQ(Utf8(e.Name), Utf8(d.Name));
     EXPECT_EQ(e.Role, d.Role);
     // The edit box has the focus whenever its window is active: that bit is the system's to say.
@@ -263,9 +283,16 @@ void ExpectTree(HWND window, const std::wstring& caption, const TDesigned (&desi
     EXPECT_TRUE(EqualRect(&e.Location, &want)) << Describe(e.Location) << ", expected " << Describe(want);
     EXPECT_EQ(Utf8(e.DefaultAction), Utf8(d.Action));
   }
+  for (const TDesigned& d : design) {
+    if (d.Offered) continue;
+    BSTR name = nullptr;
+    EXPECT_EQ(object->get_accName(Id(d.Id), &name), E_INVALIDARG) << "the decoration " << d.Id << " is offered";
+    SysFreeString(name);
+  }
 }
 
-// The topmost designed child at a point: a child window over everything, else the last drawn.
+// The topmost designed control at a point, as an index into the design from 1: a child window over
+// everything, else the last drawn.
 template <std::size_t N>
 int TopmostAt(HWND window, const TDesigned (&design)[N], POINT p) {
   for (std::size_t i = 0; i < N; ++i) {
@@ -279,14 +306,16 @@ int TopmostAt(HWND window, const TDesigned (&design)[N], POINT p) {
   return 0;
 }
 
+// At the middle of every control the topmost one is hit; where that is a decoration, the window
+// itself, as a click there reaches nothing either.
 template <std::size_t N>
-void ExpectHitTests(HWND window, const TDesigned (&design)[N]) {
+void ExpectHitTests(HWND window, const std::wstring& caption, const TDesigned (&design)[N]) {
   for (std::size_t i = 0; i < N; ++i) {
     const RECT r = Expected(window, design[i]);
     const POINT p{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     const int topmost = TopmostAt(window, design, p);
-    SCOPED_TRACE("at the middle of child " + std::to_string(i + 1) + ", " + std::to_string(p.x) + "," +
-                 std::to_string(p.y) + ", topmost child " + std::to_string(topmost));
+    SCOPED_TRACE("at the middle of child " + std::to_string(design[i].Id) + ", " + std::to_string(p.x) + "," +
+                 std::to_string(p.y) + ", topmost " + std::to_string(topmost));
     ASSERT_GT(topmost, 0);
     TRef<IAccessible> hit;
     VARIANT child;
@@ -295,6 +324,11 @@ void ExpectHitTests(HWND window, const TDesigned (&design)[N]) {
     const TElement e = Read(hit.Get(), child);
     VariantClear(&child);
     const TDesigned& d = design[topmost - 1];
+    if (!d.Offered) {
+      EXPECT_EQ(Utf8(e.Name), Utf8(caption));
+      EXPECT_EQ(e.Role, ROLE_SYSTEM_CLIENT);
+      continue;
+    }
     EXPECT_EQ(Utf8(e.Name), Utf8(d.Name));
     EXPECT_EQ(e.Role, d.Role);
     const RECT want = Expected(window, d);
@@ -302,7 +336,8 @@ void ExpectHitTests(HWND window, const TDesigned (&design)[N]) {
   }
 }
 
-// Every acting control's middle is itself: a user points at what they see.
+// Every acting control's middle is itself, over every decoration too: a user points at what they
+// see.
 template <std::size_t N>
 void ExpectActingControlsOnTop(HWND window, const TDesigned (&design)[N]) {
   for (std::size_t i = 0; i < N; ++i) {
@@ -353,7 +388,7 @@ protected:
 TEST_F(Accessibility, MainWindowTreeIsItsDescription) {
   ExpectTree(main, TProgram::MainCaption, MainWindow);
   ExpectActingControlsOnTop(main, MainWindow);
-  ExpectHitTests(main, MainWindow);
+  ExpectHitTests(main, TProgram::MainCaption, MainWindow);
 }
 
 TEST_F(Accessibility, AboutWindowTreeIsItsDescription) {
@@ -361,7 +396,7 @@ TEST_F(Accessibility, AboutWindowTreeIsItsDescription) {
   ASSERT_NE(about, nullptr);
   ExpectTree(about, TProgram::AboutCaption, AboutWindow);
   ExpectActingControlsOnTop(about, AboutWindow);
-  ExpectHitTests(about, AboutWindow);
+  ExpectHitTests(about, TProgram::AboutCaption, AboutWindow);
 }
 
 TEST_F(Accessibility, NavigationGoesThroughTheChildrenInOrderAndBySide) {
@@ -373,33 +408,39 @@ TEST_F(Accessibility, NavigationGoesThroughTheChildrenInOrderAndBySide) {
   ASSERT_EQ(mainObject->accNavigate(NAVDIR_LASTCHILD, Id(CHILDID_SELF), &to), S_OK);
   EXPECT_EQ(Read(mainObject.Get(), to).Role, Text_) << "the edit box comes last, as an object of its own";
   VariantClear(&to);
-  constexpr long count = std::size(MainWindow);
-  for (long i = 1; i < count; ++i) {
-    ASSERT_EQ(mainObject->accNavigate(NAVDIR_NEXT, Id(i), &to), S_OK) << i;
-    EXPECT_EQ(Utf8(Read(mainObject.Get(), to).Name), Utf8(MainWindow[i].Name)) << "after " << i;
+  // Along the offered controls by their ids, which skip the hidden ones and the strip.
+  const auto offered = OfferedOf(MainWindow);
+  for (std::size_t i = 0; i + 1 < offered.size(); ++i) {
+    ASSERT_EQ(mainObject->accNavigate(NAVDIR_NEXT, Id(offered[i].Id), &to), S_OK) << offered[i].Id;
+    EXPECT_EQ(Utf8(Read(mainObject.Get(), to).Name), Utf8(offered[i + 1].Name)) << "after " << offered[i].Id;
     VariantClear(&to);
-    ASSERT_EQ(mainObject->accNavigate(NAVDIR_PREVIOUS, Id(i + 1), &to), S_OK) << i + 1;
+    ASSERT_EQ(mainObject->accNavigate(NAVDIR_PREVIOUS, Id(offered[i + 1].Id), &to), S_OK) << offered[i + 1].Id;
+    EXPECT_EQ(to.vt, VT_I4);
     if (to.vt == VT_I4) {
-      EXPECT_EQ(to.lVal, i);
+      EXPECT_EQ(to.lVal, offered[i].Id);
     }
     VariantClear(&to);
   }
-  EXPECT_EQ(mainObject->accNavigate(NAVDIR_NEXT, Id(count), &to), S_FALSE);
+  EXPECT_EQ(mainObject->accNavigate(NAVDIR_NEXT, Id(offered.back().Id), &to), S_FALSE);
   EXPECT_EQ(to.vt, VT_EMPTY);
-  EXPECT_EQ(mainObject->accNavigate(NAVDIR_PREVIOUS, Id(1), &to), S_FALSE);
-  EXPECT_EQ(mainObject->accNavigate(NAVDIR_FIRSTCHILD, Id(1), &to), S_FALSE) << "a control has no children";
-  EXPECT_EQ(mainObject->accNavigate(NAVDIR_NEXT, Id(count + 1), &to), E_INVALIDARG);
+  EXPECT_EQ(mainObject->accNavigate(NAVDIR_PREVIOUS, Id(offered.front().Id), &to), S_FALSE);
+  EXPECT_EQ(mainObject->accNavigate(NAVDIR_FIRSTCHILD, Id(offered.front().Id), &to), S_FALSE)
+      << "a control has no children";
+  for (long none : {1L, 4L, 8L, 13L}) {  // hidden, hidden, the strip, no control
+    EXPECT_EQ(mainObject->accNavigate(NAVDIR_NEXT, Id(none), &to), E_INVALIDARG) << none;
+    EXPECT_EQ(to.vt, VT_EMPTY);
+  }
   // By side, along the rows as the window shows them.
   const struct {
     long from, direction;
     const wchar_t* to;
   } sides[] = {
-      {7, NAVDIR_RIGHT, L"Скриншот спустя … секунды"},  // Скриншот спустя → the box
-      {8, NAVDIR_RIGHT, L"ВЫПОЛНИТЬ"},                  // секунды → the second ВЫПОЛНИТЬ
-      {8, NAVDIR_LEFT, L"Скриншот спустя … секунды"},
-      {4, NAVDIR_RIGHT, L"ВЫПОЛНИТЬ"},
-      {1, NAVDIR_RIGHT, L"О программе"},
-      {2, NAVDIR_LEFT, L"Свернуть в трей"},
+      {9, NAVDIR_RIGHT, L"Скриншот спустя … секунды"},  // Скриншот спустя → the box
+      {10, NAVDIR_RIGHT, L"ВЫПОЛНИТЬ"},                 // секунды → the second ВЫПОЛНИТЬ
+      {10, NAVDIR_LEFT, L"Скриншот спустя … секунды"},
+      {6, NAVDIR_RIGHT, L"ВЫПОЛНИТЬ"},
+      {2, NAVDIR_RIGHT, L"О программе"},
+      {3, NAVDIR_LEFT, L"Свернуть в трей"},
   };
   for (const auto& s : sides) {
     ASSERT_EQ(mainObject->accNavigate(s.direction, Id(s.from), &to), S_OK) << s.from << " " << s.direction;
@@ -419,10 +460,13 @@ TEST_F(Accessibility, TheFocusIsTheEditBoxAndNothingElseTakesIt) {
       << "the focus as a client sees it: vt " << focus.vt;
   const TElement e = Read(mainObject.Get(), focus);
   VariantClear(&focus);
-  EXPECT_EQ(Utf8(e.Name), Utf8(MainWindow[MainChildEdit - 1].Name));
+  const auto offered = OfferedOf(MainWindow);
+  EXPECT_EQ(Utf8(e.Name), Utf8(Read(mainObject.Get(), MainEdit).Name));
+  EXPECT_EQ(Utf8(e.Name), Utf8(offered.back().Name));
   EXPECT_TRUE(e.State & STATE_SYSTEM_FOCUSED);
-  for (long i = 1; i < MainChildEdit; ++i) {
-    EXPECT_EQ(Read(mainObject.Get(), i).State & (STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED), 0) << i;
+  for (const TDesigned& d : offered) {
+    if (d.Id == MainEdit) continue;
+    EXPECT_EQ(Read(mainObject.Get(), d.Id).State & (STATE_SYSTEM_FOCUSABLE | STATE_SYSTEM_FOCUSED), 0) << d.Id;
   }
   // Its parent is the window's object.
   HWND edit = FindWindowExW(main, nullptr, L"Edit", nullptr);
@@ -434,12 +478,15 @@ TEST_F(Accessibility, TheFocusIsTheEditBoxAndNothingElseTakesIt) {
   ASSERT_HRESULT_SUCCEEDED(parent->QueryInterface(__uuidof(IAccessible), reinterpret_cast<void**>(parentObject.Out())));
   long count = 0;
   EXPECT_EQ(parentObject->get_accChildCount(&count), S_OK);
-  EXPECT_EQ(count, MainChildEdit);
+  EXPECT_EQ(count, static_cast<long>(offered.size()));
 }
 
 TEST_F(Accessibility, ControlsThatDoNotActHaveNoDefaultAction) {
-  for (long child : {3L, 4L, 6L, 7L, 8L}) {
+  for (long child : {5L, 6L, 9L, 10L}) {
     EXPECT_EQ(Do(mainObject.Get(), child), DISP_E_MEMBERNOTFOUND) << child;
+  }
+  for (long none : {1L, 4L, 8L}) {  // hidden, and the strip
+    EXPECT_EQ(Do(mainObject.Get(), none), E_INVALIDARG) << none;
   }
   EXPECT_TRUE(program.Folder().Files().empty());
   EXPECT_TRUE(IsWindowVisible(main));

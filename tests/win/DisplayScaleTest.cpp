@@ -173,7 +173,7 @@ void ExpectLayout(TForm& form, const TDesigned (&design)[N], int designWidth, in
       if (const TControl* o = Find(form, other->Name))
         covered.push_back(TBox{o->Left, o->Top, o->Left + o->Width, o->Top + o->Height});
     for (const auto& component : form.Components())
-      if (const auto* o = dynamic_cast<const TControl*>(component.get()); o && o->Windowed() && o->Visible)
+      if (const auto* o = dynamic_cast<const TControl*>(component.get()); o && o->Windowed() && o->Visible())
         covered.push_back(TBox{o->Left, o->Top, o->Left + o->Width, o->Top + o->Height});
     TControl* c = Find(form, d.Name);
     ASSERT_NE(c, nullptr);

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <oleacc.h>
 #include <shellapi.h>
 
 #include <atomic>
@@ -13,6 +12,7 @@
 #include <string>
 #include <thread>
 
+#include "BoxCloser.h"
 #include "Faults.h"
 #include "WinTestSupport.h"
 #include "app/Кадрилон2.h"
@@ -65,54 +65,6 @@ void ExpectLaidOutWhole(TForm2& form, int dpi) {
   ASSERT_NE(form.Image3->Picture.Graphic(), nullptr);
   EXPECT_EQ(form.Image3->Picture.Graphic()->Width(), form.Image3->Width) << "the picture is not drawn for its layout";
 }
-
-// Presses OK on this process's message boxes as they come, and counts them.
-class TBoxCloser {
-public:
-  TBoxCloser()
-      : thread_([this] {
-          while (!stop_) {
-            HWND box = nullptr;
-            EnumThreadWindows(
-                GetWindowThreadProcessId(probe_, nullptr),
-                [](HWND w, LPARAM p) -> BOOL {
-                  wchar_t cls[16] = L"";
-                  GetClassNameW(w, cls, 16);
-                  if (wcscmp(cls, L"#32770") != 0 || !IsWindowVisible(w)) return TRUE;
-                  *reinterpret_cast<HWND*>(p) = w;
-                  return FALSE;
-                },
-                reinterpret_cast<LPARAM>(&box));
-            if (box) {
-              // The box's text is its static control's (0xFFFF); kept in place, as the test may
-              // be failing every allocation meanwhile.
-              GetDlgItemTextW(box, 0xFFFF, text_, static_cast<int>(std::size(text_)));
-              boxes_.fetch_add(1, std::memory_order_release);
-              PostMessageW(box, WM_COMMAND, IDOK, 0);
-              while (!stop_ && IsWindow(box)) Sleep(10);
-            }
-            Sleep(10);
-          }
-        }) {}
-  TBoxCloser(const TBoxCloser&) = delete;
-  TBoxCloser& operator=(const TBoxCloser&) = delete;
-  ~TBoxCloser() {
-    stop_ = true;
-    thread_.join();
-  }
-  int Boxes() const { return boxes_.load(std::memory_order_acquire); }
-  // The text of the last box closed.
-  std::wstring LastText() const { return Boxes() ? text_ : L""; }
-
-private:
-  wchar_t text_[512] = L"";
-  // A window of the test's thread, made before the closer's thread starts: its thread is the one
-  // whose boxes are closed.
-  HWND probe_ = Application->Handle();
-  std::atomic<bool> stop_{false};
-  std::atomic<int> boxes_{0};
-  std::thread thread_;
-};
 
 }  // namespace
 
@@ -380,91 +332,4 @@ TEST_F(Failure, AnEditBoxThatCannotHearItsKeysIsAWindowThatCannotBeMade) {
   TForm2 form;
   form.Create();
   EXPECT_NE(form.Edit1->Handle(), nullptr);
-}
-
-// The accessibility library that could not be loaded at a screen reader's first question is
-// loaded at the next: until then the window answers with the system's own object. (Before any
-// other test here has the library found, which is kept.)
-TEST_F(Failure, AnAccessibilityLibraryThatDidNotLoadIsLoadedAtTheNextQuestion) {
-  const TComApartment apartment(COINIT_APARTMENTTHREADED);
-  TForm2 form;
-  form.Create();
-  form.Show();
-  const auto children = [&] {
-    IAccessible* object = nullptr;
-    long count = -1;
-    if (AccessibleObjectFromWindow(form.Handle(), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-                                   reinterpret_cast<void**>(&object)) == S_OK) {
-      object->get_accChildCount(&count);
-      object->Release();
-    }
-    return count;
-  };
-  faults::SetFault({"GetModuleHandleW", 0, 1}, faults::TMode::Lasting);
-  faults::AddFault({"LoadLibraryW", 0, 1}, faults::TMode::Lasting);
-  const long withoutLibrary = children();
-  const unsigned failures = faults::Failures();
-  faults::ClearFault();
-  EXPECT_GT(failures, 0u);
-  EXPECT_EQ(withoutLibrary, 1) << "not the system's object, whose one child is the edit box";
-  EXPECT_EQ(children(), 10) << "the failed load was kept";
-}
-
-// A screen reader asks from another process, through the system: whatever the answer needs and
-// cannot get (memory for a name, for the list of controls) is told as an error code, never thrown
-// back into the caller's frames. Every allocation fails while the window's object is asked.
-TEST_F(Failure, AnAccessibleObjectThatFindsNoMemoryAnswersSo) {
-  // The object comes marshalled, as to another process: the thread needs COM.
-  const TComApartment apartment(COINIT_APARTMENTTHREADED);
-  TForm2 form;
-  form.Create();
-  form.Show();
-  IAccessible* object = nullptr;
-  ASSERT_EQ(AccessibleObjectFromWindow(form.Handle(), static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
-                                       reinterpret_cast<void**>(&object)),
-            S_OK);
-  ASSERT_NE(object, nullptr);
-  long count = 0;
-  ASSERT_EQ(object->get_accChildCount(&count), S_OK);
-  ASSERT_GT(count, 0);
-  // Each allocation of the answers made to fail in turn; a box that a paint's failure meanwhile
-  // shows is closed. The answers are kept in place until the fault is gone.
-  const TBoxCloser closer;
-  struct TAnswer {
-    HRESULT name = S_OK, state = S_OK;
-    bool threw = false, failed = false;
-  };
-  VARIANT label;  // the first "ВЫПОЛНИТЬ": a name made from its caption
-  VariantInit(&label);
-  label.vt = VT_I4;
-  label.lVal = 5;
-  ASSERT_LE(label.lVal, count);
-  TAnswer answers[8];
-  for (unsigned n = 1; n <= 8; ++n) {
-    TAnswer& a = answers[n - 1];
-    faults::SetFault({"malloc", 0, n}, faults::TMode::Once);
-    try {
-      BSTR name = nullptr;
-      a.name = object->get_accName(label, &name);
-      if (SUCCEEDED(a.name)) SysFreeString(name);
-      VARIANT state;
-      VariantInit(&state);
-      a.state = object->get_accState(label, &state);
-    } catch (...) {
-      a.threw = true;
-    }
-    a.failed = faults::Failures() > 0;
-    faults::ClearFault();
-  }
-  bool anyFailed = false;
-  for (unsigned n = 1; n <= 8; ++n) {
-    SCOPED_TRACE(n);
-    const TAnswer& a = answers[n - 1];
-    anyFailed = anyFailed || a.failed;
-    EXPECT_FALSE(a.threw) << "an exception came back through the object";
-    EXPECT_TRUE(a.name == E_OUTOFMEMORY || SUCCEEDED(a.name)) << std::hex << a.name;
-    EXPECT_TRUE(a.state == E_OUTOFMEMORY || SUCCEEDED(a.state)) << std::hex << a.state;
-  }
-  EXPECT_TRUE(anyFailed) << "nothing the object answered needed memory";
-  object->Release();
 }

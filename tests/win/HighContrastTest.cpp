@@ -3,11 +3,10 @@
 // its import (ImportPatch.h); the theme's colours come from the session (KDL_SYSCOLORS, run once
 // with High Contrast Black's and once with White's). Every text against its background at 7:1 or
 // more with it on; the pictures as they are; the designed colours with it off; a switch while the
-// windows are up repaints them at once. Also where the accessible objects are after a change of dpi.
+// windows are up repaints them at once.
 #include <gtest/gtest.h>
 
 #include <windows.h>
-#include <oleacc.h>
 
 #include <algorithm>
 #include <cmath>
@@ -146,7 +145,7 @@ RECT Bounds(const TControl& c) { return RECT{c.Left, c.Top, c.Left + c.Width, c.
 std::vector<TControl*> Shown(TForm& form) {
   std::vector<TControl*> shown;
   for (const auto& component : form.Components())
-    if (auto* c = dynamic_cast<TControl*>(component.get()); c && c->Visible) shown.push_back(c);
+    if (auto* c = dynamic_cast<TControl*>(component.get()); c && c->Visible()) shown.push_back(c);
   return shown;
 }
 
@@ -174,10 +173,7 @@ std::string ThemeName() { return GetSysColor(COLOR_WINDOW) == RGB(0, 0, 0) ? "hc
 
 class HighContrast : public testing::Test {
 protected:
-  static void SetUpTestSuite() {
-    Application->Initialize();
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  }
+  static void SetUpTestSuite() { Application->Initialize(); }
   void SetUp() override {
     systemParametersInfo = &SystemParametersInfoW;
     patch = std::make_unique<TImportPatch>("user32.dll", "SystemParametersInfoW",
@@ -304,37 +300,6 @@ TEST_F(HighContrast, ASwitchWhileTheWindowIsUpRepaintsItAtOnce) {
       TWindowDC dc(form.Handle());
       EXPECT_EQ(Hex(GetPixel(dc.Get(), 200, 50)), Hex(on ? GetSysColor(COLOR_WINDOW) : GetSysColor(COLOR_WINDOWTEXT)));
     }
-  }
-}
-
-// The objects follow the layout: after WM_DPICHANGED each is where the new layout has put it.
-TEST_F(HighContrast, AccessibleLocationsFollowAChangeOfDpi) {
-  TForm2 form;
-  form.Create();
-  form.ShowWithCommand(SW_SHOWNORMAL);
-  for (int dpi : {144, 96}) {
-    SCOPED_TRACE(dpi);
-    RECT window;
-    GetWindowRect(form.Handle(), &window);
-    RECT suggested{window.left, window.top, window.left + MulDiv(345, dpi, 96) + 16,
-                   window.top + MulDiv(176, dpi, 96) + 40};
-    SendMessageW(form.Handle(), WM_DPICHANGED, MAKEWPARAM(dpi, dpi), reinterpret_cast<LPARAM>(&suggested));
-    IAccessible* object = nullptr;
-    ASSERT_EQ(AccessibleObjectFromWindow(form.Handle(), OBJID_CLIENT, __uuidof(IAccessible),
-                                         reinterpret_cast<void**>(&object)),
-              S_OK);
-    POINT origin{0, 0};
-    ClientToScreen(form.Handle(), &origin);
-    VARIANT tray;
-    tray.vt = VT_I4;
-    tray.lVal = 1;  // the tray button, first in the description of what shows
-    long l = 0, t = 0, w = 0, h = 0;
-    ASSERT_EQ(object->accLocation(&l, &t, &w, &h, tray), S_OK);
-    EXPECT_EQ(l, origin.x + MulDiv(260, dpi, 96));
-    EXPECT_EQ(t, origin.y + MulDiv(8, dpi, 96));
-    EXPECT_EQ(w, MulDiv(38, dpi, 96));
-    EXPECT_EQ(h, MulDiv(33, dpi, 96));
-    object->Release();
   }
 }
 
