@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ProgramProcess.h"
+#include "support/ComRef.h"
 
 namespace {
 
@@ -48,32 +49,6 @@ private:
   TFolder folder_{L"kdl-a11y-"};
   e2e::TProgram program_;
 };
-
-template <typename T>
-class TRef {
-public:
-  TRef() = default;
-  explicit TRef(T* p) : p_(p) {}
-  TRef(const TRef&) = delete;
-  TRef& operator=(const TRef&) = delete;
-  ~TRef() {
-    if (p_) p_->Release();
-  }
-  T* operator->() const { return p_; }
-  T* Get() const { return p_; }
-  T** Out() { return &p_; }
-
-private:
-  T* p_ = nullptr;
-};
-
-VARIANT Id(long id) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = id;
-  return v;
-}
 
 std::wstring Take(BSTR s) {
   std::wstring out = s ? std::wstring(s, SysStringLen(s)) : std::wstring();

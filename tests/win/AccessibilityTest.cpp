@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "BoxCloser.h"
-#include "Faults.h"
+#include "FaultTest.h"
 #include "WinTestSupport.h"
+#include "support/ComRef.h"
 #include "app/Кадрилон2.h"
 #include "app/опр.h"
 #include "vcl/ExtCtrls.h"
@@ -33,36 +33,6 @@ using namespace vcl;
 #endif
 
 namespace {
-
-template <typename T>
-class TRef {
-public:
-  TRef() = default;
-  TRef(const TRef&) = delete;
-  TRef& operator=(const TRef&) = delete;
-  ~TRef() { Reset(); }
-  void Reset() {
-    if (p_) p_->Release();
-    p_ = nullptr;
-  }
-  T* operator->() const { return p_; }
-  T* Get() const { return p_; }
-  T** Out() {
-    Reset();
-    return &p_;
-  }
-
-private:
-  T* p_ = nullptr;
-};
-
-VARIANT Id(long id) {
-  VARIANT v;
-  VariantInit(&v);
-  v.vt = VT_I4;
-  v.lVal = id;
-  return v;
-}
 
 bool ClientObject(HWND window, TRef<IAccessible>& object) {
   return AccessibleObjectFromWindow(window, static_cast<DWORD>(OBJID_CLIENT), __uuidof(IAccessible),
@@ -131,14 +101,8 @@ int InkedPixels(const TForm& form, const TControl& c) {
   return inked;
 }
 
-class Accessibility : public testing::Test {
+class Accessibility : public TFaultTest {
 protected:
-  static void SetUpTestSuite() {
-    faults::Install();
-    Application->Initialize();
-  }
-  void SetUp() override { faults::Reset(); }
-  void TearDown() override { faults::Reset(); }
   const TComApartment apartment{COINIT_APARTMENTTHREADED};
 };
 
@@ -240,7 +204,7 @@ TEST_F(Accessibility, APictureThatOnlyDecoratesIsNotOffered) {
     std::vector<const TImage*> decorations;
     std::vector<std::string> pictures;  // the names of the pictures offered as such
   } cases[] = {
-      {&main, {main.Image5}, {"Кадрилон"}},  // the other pictures act: buttons
+      {&main, {main.Image5}, {"Кадрилон"}},                         // the other pictures act: buttons
       {&about, {about.Image2, about.Image3}, {"Свернуть в трей"}},  // the logo is a link
   };
   for (const TCase& c : cases) {
@@ -495,7 +459,7 @@ struct TOutputs {
 struct TMethod {
   const char* name;
   std::function<HRESULT(IAccessible*, IEnumVARIANT*, TOutputs&)> call;
-  bool enumerates;  // a method of IEnumVARIANT, which only the window's object has
+  bool enumerates;                               // a method of IEnumVARIANT, which only the window's object has
   std::function<bool(const TOutputs&)> cleared;  // whether its outputs are; null for one without
 };
 
@@ -503,11 +467,9 @@ const TMethod Methods[] = {
     {"get_accParent", [](IAccessible* a, IEnumVARIANT*, TOutputs& o) { return a->get_accParent(&o.dispatch); }, false,
      [](const TOutputs& o) { return !o.dispatch; }},
     {"get_accChildCount", [](IAccessible* a, IEnumVARIANT*, TOutputs& o) { return a->get_accChildCount(o.number); },
-     false,
-     [](const TOutputs& o) { return o.number[0] == 0; }},
+     false, [](const TOutputs& o) { return o.number[0] == 0; }},
     {"get_accChild", [](IAccessible* a, IEnumVARIANT*, TOutputs& o) { return a->get_accChild(Id(2), &o.dispatch); },
-     false,
-     [](const TOutputs& o) { return !o.dispatch; }},
+     false, [](const TOutputs& o) { return !o.dispatch; }},
     {"get_accName", [](IAccessible* a, IEnumVARIANT*, TOutputs& o) { return a->get_accName(Id(0), &o.text); }, false,
      [](const TOutputs& o) { return !o.text; }},
     {"get_accName of a child",
@@ -518,15 +480,13 @@ const TMethod Methods[] = {
     {"get_accDescription",
      [](IAccessible* a, IEnumVARIANT*, TOutputs& o) { return a->get_accDescription(Id(0), &o.text); }, false,
      [](const TOutputs& o) { return !o.text; }},
-    {"get_accRole", [](IAccessible* a, IEnumVARIANT*, TOutputs& o) { return a->get_accRole(Id(0), &o.variant); },
-     false,
+    {"get_accRole", [](IAccessible* a, IEnumVARIANT*, TOutputs& o) { return a->get_accRole(Id(0), &o.variant); }, false,
      [](const TOutputs& o) { return o.variant.vt == VT_EMPTY; }},
     {"get_accRole of a child",
      [](IAccessible* a, IEnumVARIANT*, TOutputs& o) { return a->get_accRole(Id(2), &o.variant); }, false,
      [](const TOutputs& o) { return o.variant.vt == VT_EMPTY; }},
     {"get_accState", [](IAccessible* a, IEnumVARIANT*, TOutputs& o) { return a->get_accState(Id(0), &o.variant); },
-     false,
-     [](const TOutputs& o) { return o.variant.vt == VT_EMPTY; }},
+     false, [](const TOutputs& o) { return o.variant.vt == VT_EMPTY; }},
     {"get_accHelp", [](IAccessible* a, IEnumVARIANT*, TOutputs& o) { return a->get_accHelp(Id(0), &o.text); }, false,
      [](const TOutputs& o) { return !o.text; }},
     {"get_accHelpTopic",
@@ -538,29 +498,23 @@ const TMethod Methods[] = {
     {"get_accFocus", [](IAccessible* a, IEnumVARIANT*, TOutputs& o) { return a->get_accFocus(&o.variant); }, false,
      [](const TOutputs& o) { return o.variant.vt == VT_EMPTY; }},
     {"get_accSelection", [](IAccessible* a, IEnumVARIANT*, TOutputs& o) { return a->get_accSelection(&o.variant); },
-     false,
-     [](const TOutputs& o) { return o.variant.vt == VT_EMPTY; }},
+     false, [](const TOutputs& o) { return o.variant.vt == VT_EMPTY; }},
     {"get_accDefaultAction",
      [](IAccessible* a, IEnumVARIANT*, TOutputs& o) { return a->get_accDefaultAction(Id(0), &o.text); }, false,
      [](const TOutputs& o) { return !o.text; }},
     {"accSelect", [](IAccessible* a, IEnumVARIANT*, TOutputs&) { return a->accSelect(SELFLAG_TAKEFOCUS, Id(0)); },
-     false,
-     nullptr},
+     false, nullptr},
     {"accLocation",
      [](IAccessible* a, IEnumVARIANT*, TOutputs& o) {
        return a->accLocation(&o.number[0], &o.number[1], &o.number[2], &o.number[3], Id(0));
      },
-     false,
-     [](const TOutputs& o) { return !o.number[0] && !o.number[1] && !o.number[2] && !o.number[3]; }},
+     false, [](const TOutputs& o) { return !o.number[0] && !o.number[1] && !o.number[2] && !o.number[3]; }},
     {"accNavigate",
      [](IAccessible* a, IEnumVARIANT*, TOutputs& o) { return a->accNavigate(NAVDIR_FIRSTCHILD, Id(0), &o.variant); },
-     false,
+     false, [](const TOutputs& o) { return o.variant.vt == VT_EMPTY; }},
+    {"accHitTest", [](IAccessible* a, IEnumVARIANT*, TOutputs& o) { return a->accHitTest(10, 10, &o.variant); }, false,
      [](const TOutputs& o) { return o.variant.vt == VT_EMPTY; }},
-    {"accHitTest", [](IAccessible* a, IEnumVARIANT*, TOutputs& o) { return a->accHitTest(10, 10, &o.variant); },
-     false,
-     [](const TOutputs& o) { return o.variant.vt == VT_EMPTY; }},
-    {"accDoDefaultAction", [](IAccessible* a, IEnumVARIANT*, TOutputs&) { return a->accDoDefaultAction(Id(2)); },
-     false,
+    {"accDoDefaultAction", [](IAccessible* a, IEnumVARIANT*, TOutputs&) { return a->accDoDefaultAction(Id(2)); }, false,
      nullptr},
     {"put_accName",
      [](IAccessible* a, IEnumVARIANT*, TOutputs&) { return a->put_accName(Id(0), const_cast<BSTR>(L"x")); }, false,
@@ -569,8 +523,7 @@ const TMethod Methods[] = {
      [](IAccessible* a, IEnumVARIANT*, TOutputs&) { return a->put_accValue(Id(0), const_cast<BSTR>(L"x")); }, false,
      nullptr},
     {"GetTypeInfoCount", [](IAccessible* a, IEnumVARIANT*, TOutputs& o) { return a->GetTypeInfoCount(&o.count); },
-     false,
-     [](const TOutputs& o) { return o.count == 0; }},
+     false, [](const TOutputs& o) { return o.count == 0; }},
     {"GetTypeInfo", [](IAccessible* a, IEnumVARIANT*, TOutputs& o) { return a->GetTypeInfo(0, 0, &o.info); }, false,
      [](const TOutputs& o) { return !o.info; }},
     {"GetIDsOfNames",
@@ -579,8 +532,7 @@ const TMethod Methods[] = {
        LPOLESTR name = const_cast<LPOLESTR>(L"accName");
        return a->GetIDsOfNames(IID_NULL, &name, 1, 0, &id);
      },
-     false,
-     nullptr},
+     false, nullptr},
     {"Invoke",
      [](IAccessible* a, IEnumVARIANT*, TOutputs& o) {
        DISPPARAMS none{};
@@ -606,7 +558,8 @@ TEST_F(Accessibility, EveryMethodOfAnObjectWhoseWindowIsGoneAnswersDisconnectedW
     form.Show();
     ASSERT_TRUE(ClientObject(form.Handle(), window));
     ASSERT_TRUE(ClientObject(form.Edit1->Handle(), box));
-    ASSERT_HRESULT_SUCCEEDED(window->QueryInterface(__uuidof(IEnumVARIANT), reinterpret_cast<void**>(enumerator.Out())));
+    ASSERT_HRESULT_SUCCEEDED(
+        window->QueryInterface(__uuidof(IEnumVARIANT), reinterpret_cast<void**>(enumerator.Out())));
     ASSERT_TRUE(OwnObject(window.Get()) && OwnObject(box.Get()) && OwnObject(enumerator.Get()))
         << "the objects came through a proxy, which would clear the outputs itself";
     // Alive, each answers something else than disconnected.

@@ -12,8 +12,7 @@
 #include <string>
 #include <thread>
 
-#include "BoxCloser.h"
-#include "Faults.h"
+#include "FaultTest.h"
 #include "WinTestSupport.h"
 #include "app/Кадрилон2.h"
 #include "rtl/Exceptions.h"
@@ -27,15 +26,7 @@ using namespace vcl;
 
 namespace {
 
-class Failure : public testing::Test {
-protected:
-  static void SetUpTestSuite() {
-    faults::Install();
-    Application->Initialize();
-  }
-  void SetUp() override { faults::Reset(); }
-  void TearDown() override { faults::Reset(); }
-};
+class Failure : public TFaultTest {};
 
 int Scaled(int value, int dpi) { return MulDiv(value, dpi, 96); }
 

@@ -45,8 +45,8 @@ int main(int argc, char** argv) {
   // documentation has it, by a call of PeekMessage), so that none sent before the loop is lost.
   MSG message;
   PeekMessageA(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
-  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_END, nullptr, &Heard, process, 0,
-                                       WINEVENT_OUTOFCONTEXT);
+  HWINEVENTHOOK hook =
+      SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_END, nullptr, &Heard, process, 0, WINEVENT_OUTOFCONTEXT);
   if (!hook) {
     std::fprintf(stderr, "winevent-listener: no hook: error %lu\n", GetLastError());
     return 1;

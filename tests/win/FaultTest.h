@@ -1,5 +1,9 @@
 #pragma once
 
+// What the tests that make the class library's calls fail share: a fixture with the fault library
+// installed in this executable, and a closer of the error boxes that the failures bring.
+#include <gtest/gtest.h>
+
 #include <windows.h>
 
 #include <atomic>
@@ -8,7 +12,19 @@
 #include <string>
 #include <thread>
 
+#include "Faults.h"
 #include "vcl/Application.h"
+
+// The fault library patches this executable's imports once; no fault outlives a test.
+class TFaultTest : public testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    faults::Install();
+    vcl::Application->Initialize();
+  }
+  void SetUp() override { faults::Reset(); }
+  void TearDown() override { faults::Reset(); }
+};
 
 // Presses OK on this process's message boxes as they come, and counts them.
 class TBoxCloser {
