@@ -3,7 +3,6 @@
 #include <iterator>
 
 #include "rtl/Text.h"
-#include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Shell.h"
 #include "vcl/StartUp.h"
@@ -36,7 +35,6 @@ void TApplication::ReadTitle() {
 
 TApplication::~TApplication() {
   while (!forms_.empty()) forms_.pop_back();
-  if (handlesTimer_) KillThreadTimer(handlesTimer_);
   if (handle_ && IsWindow(handle_)) DestroyWindow(handle_);
 }
 
@@ -97,50 +95,6 @@ void TApplication::HandleAllNeeded() {
   for (const auto& form : forms_) form->HandleNeeded();
 }
 
-std::map<UINT_PTR, TApplication*>& TApplication::ThreadTimers() {
-  // Never freed: an application that outlives the thread's own objects (the program's, at exit)
-  // still stops its timers into it. One table for the process: the applications' timers all tick
-  // on the one window thread (a thread-local one would also cost an unchecked allocation of the
-  // threads library at its first use).
-  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): kept for the life of the process on purpose
-  static auto* timers = new std::map<UINT_PTR, TApplication*>;
-  return *timers;
-}
-
-UINT_PTR TApplication::SetThreadTimer(unsigned interval) {
-  const UINT_PTR id = SetTimer(nullptr, 0, interval, &TApplication::TimerProc);
-  if (!id) return 0;
-  try {
-    ThreadTimers()[id] = this;
-  } catch (...) {
-    KillTimer(nullptr, id);
-    throw;
-  }
-  return id;
-}
-
-void TApplication::KillThreadTimer(UINT_PTR id) noexcept {
-  KillTimer(nullptr, id);
-  ThreadTimers().erase(id);
-}
-
-void CALLBACK TApplication::TimerProc(HWND, UINT, UINT_PTR id, DWORD) noexcept {
-  const auto& table = ThreadTimers();
-  const auto owner = table.find(id);
-  if (owner == table.end()) return;
-  TApplication* self = owner->second;
-  if (id == self->handlesTimer_) {
-    self->KillThreadTimer(id);
-    self->handlesTimer_ = 0;
-    Guarded(self, [self] { self->HandleAllNeeded(); });
-    return;
-  }
-  const auto it = self->timers_.find(id);
-  if (it == self->timers_.end()) return;
-  TTimer* timer = it->second;
-  Guarded(self, [timer] { timer->Tick(); });
-}
-
 int TApplication::Run() noexcept {
   if (!MainForm) return 0;
   STARTUPINFOW si{};
@@ -156,12 +110,8 @@ int TApplication::Run() noexcept {
   });
   // A timer's tick comes after every other message, the first paint included, and also when the
   // window starts minimised and is not painted. Without one the windows are made at once.
-  try {
-    handlesTimer_ = SetThreadTimer(USER_TIMER_MINIMUM);
-  } catch (...) {
-    handlesTimer_ = 0;
-  }
-  if (!handlesTimer_) Guarded(this, [this] { HandleAllNeeded(); });
+  if (!timers_.RunOnce(USER_TIMER_MINIMUM, &TApplication::HandleAllNeeded))
+    Guarded(this, [this] { HandleAllNeeded(); });
   // The links of the About window go through ShellExecute, which may hand them to shell extensions
   // that are COM objects: the window thread is a single-threaded apartment for the whole loop, as
   // ShellExecute's documentation asks. Entered once the main window is up, since loading COM is a
@@ -269,23 +219,6 @@ void TApplication::ShowErrorBox(const wchar_t* text) noexcept {
   // A box the system could not make at once is asked for once more.
   if (!text) text = ErrorTextUnavailable;
   if (!MessageBoxW(owner, text, W(Title), MB_OK | MB_ICONSTOP)) MessageBoxW(owner, text, W(Title), MB_OK | MB_ICONSTOP);
-}
-
-UINT_PTR TApplication::StartTimer(unsigned interval, TTimer* timer) {
-  const UINT_PTR id = SetThreadTimer(interval);
-  if (!id) return 0;
-  try {
-    timers_[id] = timer;
-  } catch (...) {
-    KillThreadTimer(id);
-    throw;
-  }
-  return id;
-}
-
-void TApplication::StopTimer(UINT_PTR id) {
-  KillThreadTimer(id);
-  timers_.erase(id);
 }
 
 LRESULT TApplication::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {

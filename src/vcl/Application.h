@@ -2,18 +2,17 @@
 
 #include <windows.h>
 
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "rtl/Exceptions.h"
+#include "vcl/Timers.h"
 #include "vcl/WindowBinding.h"
 
 namespace vcl {
 
 class TForm;
-class TTimer;
 
 class TApplication {
 public:
@@ -56,10 +55,10 @@ public:
   // would show the box.
   bool ErrorBoxOpen() const noexcept { return errorBoxes_ > 0; }
 
-  // The thread's own timers, which need no window: a timer runs as soon as it is asked for, also
-  // before the application's hidden window is made. Answers the system's id, 0 when it has none.
-  UINT_PTR StartTimer(unsigned interval, TTimer* timer);
-  void StopTimer(UINT_PTR id);
+  // A thread timer of the application's own that ticks `timer` (TThreadTimers). Answers the
+  // system's id, 0 when it has none.
+  UINT_PTR StartTimer(unsigned interval, TTimer* timer) { return timers_.Start(interval, timer); }
+  void StopTimer(UINT_PTR id) noexcept { timers_.Stop(id); }
 
 private:
   friend struct TWindowBinding;
@@ -71,22 +70,15 @@ private:
   // The title from the program file's name.
   void ReadTitle();
   int MessageLoop() noexcept;
-  // Starts a thread timer that ticks into TimerProc, kept in the thread's table.
-  UINT_PTR SetThreadTimer(unsigned interval);
-  void KillThreadTimer(UINT_PTR id) noexcept;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   TApplication* OwnerApplication() const noexcept { return const_cast<TApplication*>(this); }
-  static void CALLBACK TimerProc(HWND, UINT, UINT_PTR id, DWORD) noexcept;
-  // A thread timer comes with no window: its id tells the application it belongs to. One table a
-  // thread, as thread timers are the thread's own.
-  static std::map<UINT_PTR, TApplication*>& ThreadTimers();
 
   HWND handle_ = nullptr;
   UINT taskbarCreated_ = 0;
-  UINT_PTR handlesTimer_ = 0;
   int errorBoxes_ = 0;
+  // Before the forms, whose timers stop into it.
+  TThreadTimers timers_{*this};
   std::vector<std::unique_ptr<TForm>> forms_;
-  std::map<UINT_PTR, TTimer*> timers_;
 };
 
 extern TApplication* Application;
