@@ -5,6 +5,7 @@
 #include "app/опр.h"
 #include "vcl/Forms.h"
 #include "vcl/Shell.h"
+#include "vcl/StartUp.h"
 
 using vcl::Application;
 

@@ -3,6 +3,7 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/Timers.h"
 
 // The main window: the two capture commands, the About and tray buttons, and the capture routine.
 class TForm2 : public vcl::TForm {

@@ -1,14 +1,11 @@
 #include "Application.h"
 
-#include <pthread.h>
-
-#include <csignal>
 #include <iterator>
 
 #include "rtl/Text.h"
-#include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/Shell.h"
+#include "vcl/StartUp.h"
 #include "vcl/SysUtils.h"
 
 namespace vcl {
@@ -38,7 +35,6 @@ void TApplication::ReadTitle() {
 
 TApplication::~TApplication() {
   while (!forms_.empty()) forms_.pop_back();
-  if (handlesTimer_) KillThreadTimer(handlesTimer_);
   if (handle_ && IsWindow(handle_)) DestroyWindow(handle_);
 }
 
@@ -48,41 +44,7 @@ void FollowUsersFormats() {
   ReadFormatSettings();
 }
 
-[[noreturn]] void FirstExceptionUnprepared() noexcept {
-  ShowApplicationErrorBox("EOutOfMemory", L"Out of memory", reinterpret_cast<const void*>(&PrepareFirstException));
-  ExitProcess(1);
-}
-void __cdecl AbortedInPreparation(int) { FirstExceptionUnprepared(); }
-LONG CALLBACK CrashedInPreparation(EXCEPTION_POINTERS* exception) {
-  if (exception->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) FirstExceptionUnprepared();
-  return EXCEPTION_CONTINUE_SEARCH;
-}
-
 }  // namespace
-
-// The C++ run time makes its state for exceptions at a thread's first throw: the thread as the
-// threads library knows it, and the exception globals in emulated thread-local storage, with
-// allocations that it does not check (failing, they end the process with exit code 3, or crash
-// it, and the error that was being thrown is never told). Made here, before the message loop, a
-// later throw allocates only its exception, for which the run time keeps emergency memory. Failing
-// here, it is a failure of start-up: the Application Error box, and exit code 1.
-void PrepareFirstException() {
-  const auto previous = std::signal(SIGABRT, &AbortedInPreparation);
-  void* const crashes = AddVectoredExceptionHandler(1, &CrashedInPreparation);
-  // Answers 0 when the threads library cannot take this thread; a throw would crash on it.
-  const bool threadKnown = pthread_self() != 0;
-  if (threadKnown) {
-    try {
-      throw rtl::EOutOfMemory(std::u16string());
-    } catch (const rtl::Exception&) {
-      // Thrown only for what its throw makes.
-    }
-  }
-  if (crashes) RemoveVectoredExceptionHandler(crashes);
-  std::signal(SIGABRT, previous == SIG_ERR ? SIG_DFL : previous);
-  if (!threadKnown) FirstExceptionUnprepared();
-  rtl::PrepareOutOfMemory();
-}
 
 void TApplication::Initialize() {
   PrepareFirstException();
@@ -133,50 +95,6 @@ void TApplication::HandleAllNeeded() {
   for (const auto& form : forms_) form->HandleNeeded();
 }
 
-std::map<UINT_PTR, TApplication*>& TApplication::ThreadTimers() {
-  // Never freed: an application that outlives the thread's own objects (the program's, at exit)
-  // still stops its timers into it. One table for the process: the applications' timers all tick
-  // on the one window thread (a thread-local one would also cost an unchecked allocation of the
-  // threads library at its first use).
-  // NOLINTNEXTLINE(cppcoreguidelines-owning-memory): kept for the life of the process on purpose
-  static auto* timers = new std::map<UINT_PTR, TApplication*>;
-  return *timers;
-}
-
-UINT_PTR TApplication::SetThreadTimer(unsigned interval) {
-  const UINT_PTR id = SetTimer(nullptr, 0, interval, &TApplication::TimerProc);
-  if (!id) return 0;
-  try {
-    ThreadTimers()[id] = this;
-  } catch (...) {
-    KillTimer(nullptr, id);
-    throw;
-  }
-  return id;
-}
-
-void TApplication::KillThreadTimer(UINT_PTR id) noexcept {
-  KillTimer(nullptr, id);
-  ThreadTimers().erase(id);
-}
-
-void CALLBACK TApplication::TimerProc(HWND, UINT, UINT_PTR id, DWORD) noexcept {
-  const auto& table = ThreadTimers();
-  const auto owner = table.find(id);
-  if (owner == table.end()) return;
-  TApplication* self = owner->second;
-  if (id == self->handlesTimer_) {
-    self->KillThreadTimer(id);
-    self->handlesTimer_ = 0;
-    Guarded(self, [self] { self->HandleAllNeeded(); });
-    return;
-  }
-  const auto it = self->timers_.find(id);
-  if (it == self->timers_.end()) return;
-  TTimer* timer = it->second;
-  Guarded(self, [timer] { timer->Tick(); });
-}
-
 int TApplication::Run() noexcept {
   if (!MainForm) return 0;
   STARTUPINFOW si{};
@@ -192,12 +110,8 @@ int TApplication::Run() noexcept {
   });
   // A timer's tick comes after every other message, the first paint included, and also when the
   // window starts minimised and is not painted. Without one the windows are made at once.
-  try {
-    handlesTimer_ = SetThreadTimer(USER_TIMER_MINIMUM);
-  } catch (...) {
-    handlesTimer_ = 0;
-  }
-  if (!handlesTimer_) Guarded(this, [this] { HandleAllNeeded(); });
+  if (!timers_.RunOnce(USER_TIMER_MINIMUM, &TApplication::HandleAllNeeded))
+    Guarded(this, [this] { HandleAllNeeded(); });
   // The links of the About window go through ShellExecute, which may hand them to shell extensions
   // that are COM objects: the window thread is a single-threaded apartment for the whole loop, as
   // ShellExecute's documentation asks. Entered once the main window is up, since loading COM is a
@@ -307,67 +221,10 @@ void TApplication::ShowErrorBox(const wchar_t* text) noexcept {
   if (!MessageBoxW(owner, text, W(Title), MB_OK | MB_ICONSTOP)) MessageBoxW(owner, text, W(Title), MB_OK | MB_ICONSTOP);
 }
 
-UINT_PTR TApplication::StartTimer(unsigned interval, TTimer* timer) {
-  const UINT_PTR id = SetThreadTimer(interval);
-  if (!id) return 0;
-  try {
-    timers_[id] = timer;
-  } catch (...) {
-    KillThreadTimer(id);
-    throw;
-  }
-  return id;
-}
-
-void TApplication::StopTimer(UINT_PTR id) {
-  KillThreadTimer(id);
-  timers_.erase(id);
-}
-
 LRESULT TApplication::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
   if ((message == WM_SETTINGCHANGE || (taskbarCreated_ && message == taskbarCreated_)) && UpdateFormatSettings)
     Guarded(this, FollowUsersFormats);
   return DefWindowProcW(handle_, message, wParam, lParam);
-}
-
-// --- the start-up box ----------------------------------------------------------------------------
-
-void ShowApplicationErrorBox(const char* className, const wchar_t* message, const void* address) noexcept {
-  wchar_t path[MAX_PATH];
-  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
-  path[n < MAX_PATH ? n : MAX_PATH - 1] = L'\0';
-  const wchar_t* module = path;
-  for (const wchar_t* c = path; *c; ++c)
-    if (*c == L'\\' || *c == L'/') module = c + 1;
-  wchar_t text[2048];
-  const int head = wsprintfW(text, L"Exception %S in module %s at %p.\n", className, module, address);
-  std::size_t at = head > 0 ? static_cast<std::size_t>(head) : 0;
-  for (const wchar_t* c = message; *c && at + 2 < std::size(text); ++c) text[at++] = *c;
-  // Unlike the error box, this box ends the message with "." unless it has one already.
-  if (at == 0 || text[at - 1] != L'.') text[at++] = L'.';
-  text[at] = L'\0';
-  MessageBoxW(nullptr, text, L"Application Error", MB_OK | MB_ICONSTOP | MB_TASKMODAL);
-}
-
-void ShowApplicationError(const rtl::Exception& e, const void* address) {
-  ShowApplicationErrorBox(e.ClassName(), W(e.Message()), address);
-}
-
-int RunStartUp(std::initializer_list<TStartUpStep> steps) noexcept {
-  for (TStartUpStep step : steps) {
-    try {
-      step();
-    } catch (...) {
-      try {
-        rtl::HandleCurrentException(
-            [step](const rtl::Exception& e) { ShowApplicationError(e, reinterpret_cast<const void*>(step)); });
-      } catch (...) {
-        // No memory even for the box: the exit code still tells.
-      }
-      return 1;
-    }
-  }
-  return 0;
 }
 
 }  // namespace vcl

@@ -2,19 +2,17 @@
 
 #include <windows.h>
 
-#include <initializer_list>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "rtl/Exceptions.h"
+#include "vcl/Timers.h"
 #include "vcl/WindowBinding.h"
 
 namespace vcl {
 
 class TForm;
-class TTimer;
 
 class TApplication {
 public:
@@ -57,10 +55,10 @@ public:
   // would show the box.
   bool ErrorBoxOpen() const noexcept { return errorBoxes_ > 0; }
 
-  // The thread's own timers, which need no window: a timer runs as soon as it is asked for, also
-  // before the application's hidden window is made. Answers the system's id, 0 when it has none.
-  UINT_PTR StartTimer(unsigned interval, TTimer* timer);
-  void StopTimer(UINT_PTR id);
+  // A thread timer of the application's own that ticks `timer` (TThreadTimers). Answers the
+  // system's id, 0 when it has none.
+  UINT_PTR StartTimer(unsigned interval, TTimer* timer) { return timers_.Start(interval, timer); }
+  void StopTimer(UINT_PTR id) noexcept { timers_.Stop(id); }
 
 private:
   friend struct TWindowBinding;
@@ -72,43 +70,18 @@ private:
   // The title from the program file's name.
   void ReadTitle();
   int MessageLoop() noexcept;
-  // Starts a thread timer that ticks into TimerProc, kept in the thread's table.
-  UINT_PTR SetThreadTimer(unsigned interval);
-  void KillThreadTimer(UINT_PTR id) noexcept;
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   TApplication* OwnerApplication() const noexcept { return const_cast<TApplication*>(this); }
-  static void CALLBACK TimerProc(HWND, UINT, UINT_PTR id, DWORD) noexcept;
-  // A thread timer comes with no window: its id tells the application it belongs to. One table a
-  // thread, as thread timers are the thread's own.
-  static std::map<UINT_PTR, TApplication*>& ThreadTimers();
 
   HWND handle_ = nullptr;
   UINT taskbarCreated_ = 0;
-  UINT_PTR handlesTimer_ = 0;
   int errorBoxes_ = 0;
+  // Before the forms, whose timers stop into it.
+  TThreadTimers timers_{*this};
   std::vector<std::unique_ptr<TForm>> forms_;
-  std::map<UINT_PTR, TTimer*> timers_;
 };
 
 extern TApplication* Application;
-
-// What the run-time library shows when an error escapes before the message loop runs.
-void ShowApplicationError(const rtl::Exception& e, const void* address);
-// The same box from its parts, made without the heap (it may tell of a want of memory); a message
-// too long for it is cut.
-void ShowApplicationErrorBox(const char* className, const wchar_t* message, const void* address) noexcept;
-
-// Makes the C++ run time's state for the exceptions of the calling thread, which it would make at
-// the thread's first throw with allocations it does not check, and the error that tells of a want
-// of memory. A failure shows the Application Error box and ends the process with exit code 1.
-void PrepareFirstException();
-
-// One step of start-up, before the message loop.
-using TStartUpStep = void (*)();
-// Runs the steps in turn and answers 0. An exception of any kind that escapes a step ends start-up
-// there: the last-chance box tells it (rtl::HandleCurrentException names it), at the step's
-// address, and the answer is 1, the program's exit code.
-int RunStartUp(std::initializer_list<TStartUpStep> steps) noexcept;
 
 // The error box's text when the text of the error itself could not be made: it needs no memory.
 inline constexpr wchar_t ErrorTextUnavailable[] =

@@ -3,7 +3,6 @@
 #include <shellapi.h>
 
 #include <algorithm>
-#include <cstdint>
 #include <optional>
 #include <utility>
 
@@ -54,78 +53,6 @@ void TImage::Paint(HDC dc) {
     const RECT clip{Left, Top, Left + Width, Top + Height};
     graphic->Draw(dc, Left, Top, clip);
   }
-}
-
-TTimer::TTimer() = default;
-
-TTimer::~TTimer() {
-  if (running_) App().StopTimer(id_);
-}
-
-TApplication& TTimer::App() const noexcept {
-  TApplication* application = OwnerApplication();
-  return application ? *application : *Application;
-}
-
-void TTimer::SetEnabled(bool enabled) {
-  if (enabled == enabled_) return;
-  enabled_ = enabled;
-  Update();
-}
-
-void TTimer::SetInterval(unsigned interval) {
-  if (interval == interval_) return;
-  interval_ = interval;
-  Update();
-}
-
-void TTimer::Update() {
-  if (!loaded_) return;
-  if (running_) {
-    App().StopTimer(id_);
-    running_ = false;
-  }
-  if (enabled_ && interval_ != 0 && OnTimer) {
-    // Asked for more, the system would wait its longest and tick early: the interval is cut in
-    // equal parts instead, rounded up, so that the parts never add up to less than the interval.
-    const unsigned longest = std::clamp<unsigned>(MaxSystemInterval, 1, USER_TIMER_MAXIMUM);
-    parts_ = (interval_ - 1) / longest + 1;
-    partsLeft_ = parts_;
-    const auto part = static_cast<unsigned>((std::uint64_t{interval_} + parts_ - 1) / parts_);
-    // All or nothing: a timer that did not start counts as stopped, also when its entry in the
-    // application's table could not be made, so that the next start tries again instead of taking
-    // a timer that never ticks for a running one.
-    try {
-      id_ = App().StartTimer(part, this);
-    } catch (...) {
-      enabled_ = false;
-      throw;
-    }
-    if (!id_) {
-      enabled_ = false;
-      throw rtl::EOutOfResources(rtl::messages::NoTimers);
-    }
-    running_ = true;
-  }
-}
-
-void TTimer::Tick() {
-  if (--partsLeft_ != 0) return;
-  partsLeft_ = parts_;
-  if (OnTimer) OnTimer(this);
-}
-
-bool TTimer::SetProperty(const std::u16string& name, const rtl::TDescriptionValue& v, TDescriptionLoader& loader) {
-  if (name == u"Enabled") enabled_ = loader.Boolean(v);
-  else if (name == u"Interval") interval_ = static_cast<unsigned>(loader.Integer(v));
-  else if (name == u"OnTimer") OnTimer = loader.NotifyEvent(v);
-  else return TComponent::SetProperty(name, v, loader);
-  return true;
-}
-
-void TTimer::Loaded() {
-  loaded_ = true;
-  Update();
 }
 
 // --- the notification icon ----------------------------------------------------------------------

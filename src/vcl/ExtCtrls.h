@@ -35,46 +35,6 @@ private:
   int preparedDpi_ = 0;
 };
 
-// Ticks on the user-interface thread every Interval milliseconds while it is enabled, its interval
-// is not 0 and it has a handler. Changing Enabled or Interval to a new value starts the count anew.
-// Any interval is waited out whole, also one longer than the system's timer takes.
-class TTimer : public TComponent {
-public:
-  TTimer();
-  ~TTimer() override;
-  TNotifyEvent OnTimer;
-  // The longest the system's timer waits (USER_TIMER_MAXIMUM, about 24.8 days); it waits no longer
-  // whatever it is asked. A longer interval is waited out in equal parts, none longer than this,
-  // that together are never shorter than the interval. Taken at the next start.
-  unsigned MaxSystemInterval = USER_TIMER_MAXIMUM;
-
-  bool Enabled() const noexcept { return enabled_; }
-  unsigned Interval() const noexcept { return interval_; }
-  // Raises EOutOfResources "Not enough timers available" when the system has no timer left; the
-  // timer then does not run.
-  void SetEnabled(bool enabled);
-  void SetInterval(unsigned interval);
-  bool Running() const noexcept { return running_; }
-
-  bool SetProperty(const std::u16string& name, const rtl::TDescriptionValue& value,
-                   TDescriptionLoader& loader) override;
-  void Loaded() override;
-  // The system's timer has run out once: OnTimer once the whole interval has.
-  void Tick();
-
-private:
-  // The application whose thread timers tick it.
-  TApplication& App() const noexcept;
-  void Update();
-  bool enabled_ = true;
-  unsigned interval_ = 1000;
-  bool loaded_ = false;
-  bool running_ = false;
-  unsigned parts_ = 1;      // the system's runs that make one interval
-  unsigned partsLeft_ = 1;  // of the interval under way
-  UINT_PTR id_ = 0;         // the system's, while running
-};
-
 // The application's icon in the notification area, with the application title as its tip. The
 // shell reports the mouse on the icon to a hidden window of the component's own: a top-level one,
 // since only those hear the shell's "TaskbarCreated" announcement and the end of the session. That

@@ -36,16 +36,20 @@ void Guarded(TApplication* application, F&& body) noexcept {
 // enters it through the guard.
 // The objects of class T that have a window now, beside GWLP_USERDATA: where the window's own slot
 // cannot be read, its object is still found, so that no message (a close among them) goes to the
-// default handling instead. A few windows at a time; no allocation, nothing that can fail.
+// default handling instead. A fixed table, filled in the window procedure, where nothing may throw,
+// also for a window made for want of memory (the error box's owner). A window of T that finds it
+// full is not made (TWindowBinding::WindowProc): it could lose its messages that way.
 template <typename T>
 struct TBoundObjects {
   static inline T* objects[16] = {};
-  static void Add(T* object) noexcept {
+  // Whether the object found a free place.
+  [[nodiscard]] static bool Add(T* object) noexcept {
     for (T*& slot : objects)
       if (!slot) {
         slot = object;
-        return;
+        return true;
       }
+    return false;
   }
   static void Remove(const T* object) noexcept {
     for (T*& slot : objects)
@@ -72,7 +76,13 @@ struct TWindowBinding {
         if (!SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(object)) && GetLastError() != 0)
           return FALSE;
         object->handle_ = window;
-        TBoundObjects<T>::Add(object);
+        // So is a window whose object the table has no place for. What was set goes again: the
+        // object has no window, and the failed window's last message reaches no object.
+        if (!TBoundObjects<T>::Add(object)) {
+          SetWindowLongPtrW(window, GWLP_USERDATA, 0);
+          object->handle_ = nullptr;
+          return FALSE;
+        }
       }
     }
     auto* self = reinterpret_cast<T*>(GetWindowLongPtrW(window, GWLP_USERDATA));

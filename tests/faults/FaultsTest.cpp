@@ -17,8 +17,8 @@
 #include "WinTestSupport.h"
 #include "rtl/Exceptions.h"
 #include "vcl/Classes.h"
-#include "vcl/Application.h"
 #include "vcl/Shell.h"
+#include "vcl/StartUp.h"
 
 namespace {
 

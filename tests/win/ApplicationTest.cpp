@@ -5,9 +5,9 @@
 #include <windows.h>
 
 #include "WinTestSupport.h"
-#include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
+#include "vcl/Timers.h"
 
 using namespace vcl;
 

@@ -12,6 +12,7 @@
 #include "rtl/Exceptions.h"
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/StartUp.h"
 #include "vcl/SysUtils.h"
 
 using namespace vcl;

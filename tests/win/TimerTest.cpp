@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "WinTestSupport.h"
-#include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/Timers.h"
 
 using namespace vcl;
 
