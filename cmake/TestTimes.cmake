@@ -66,9 +66,9 @@ set(kdl_test_times
   faults_window_procedure_allocation_at_hide=49
   faults_write_fails_after_headers=49
   faults_write_fails_then_delete_fails=49
-  win_binding=8
-  win_application=8
   win_accessibility=25
+  win_application=8
+  win_binding=8
   win_capture_16=10
   win_capture_32=18
   win_capture_8=9

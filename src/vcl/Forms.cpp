@@ -7,6 +7,7 @@
 #include "vcl/Resources.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
+#include "vcl/Timers.h"
 
 namespace vcl {
 

@@ -21,6 +21,7 @@
 #include "vcl/Pictures.h"
 #include "vcl/Shell.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/Timers.h"
 
 using namespace vcl;
 

@@ -73,4 +73,3 @@ private:
   std::atomic<int> boxes_{0};
   std::thread thread_;
 };
-
