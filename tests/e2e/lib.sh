@@ -150,6 +150,14 @@ e2e_end_session() {
   fi
   for hook in "${e2e_exit_hooks[@]}"; do eval "$hook" || true; done
   e2e_exit_hooks=()
+  # The probe's server ends at the close of its FIFOs; one still starting (a session ended at once)
+  # may never hear of it, and would start a Wine server of its own once the session's is gone.
+  if [ -n "$e2e_probe_pid" ]; then
+    local waited=0
+    while kill -0 "$e2e_probe_pid" 2>/dev/null && ((waited++ < 20)); do sleep 0.1; done
+    { kill -KILL "$e2e_probe_pid" && wait "$e2e_probe_pid"; } 2>/dev/null || true
+    e2e_probe_pid=""
+  fi
   # wineserver -k ends every Wine process of the prefix, the program included; the kill by process
   # id is for a program that Wine failed to end.
   wine_session_stop
