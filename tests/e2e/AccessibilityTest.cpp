@@ -323,6 +323,161 @@ void ExpectActingControlsOnTop(HWND window, const TDesigned (&design)[N]) {
   }
 }
 
+// --- UI Automation, as Narrator and Voice Access read a program without a provider of its own:
+// through Windows' proxy of its MSAA objects. The client's interfaces, declared here up to the
+// methods used (mingw-w64's headers do not have them); the slots before them keep their places.
+// COM interfaces have no destructor: their objects free themselves in Release.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wnon-virtual-dtor"
+enum TTreeScope { TreeScope_Descendants = 4 };
+constexpr long NamePropertyId = 30005, ControlTypePropertyId = 30003, BoundingRectanglePropertyId = 30001,
+               HasKeyboardFocusPropertyId = 30008;
+constexpr long ButtonControlType = 50000, EditControlType = 50004, HyperlinkControlType = 50005,
+               ImageControlType = 50006, TextControlType = 50020;
+
+struct IUIAutomationCondition : IUnknown {};
+struct IUIAutomationElement;
+struct IUIAutomationElementArray : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE get_Length(int* length) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetElement(int index, IUIAutomationElement** element) = 0;
+};
+struct IUIAutomationElement : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE SetFocus() = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetRuntimeId(void*) = 0;
+  virtual HRESULT STDMETHODCALLTYPE FindFirst(TTreeScope, IUIAutomationCondition*, IUIAutomationElement**) = 0;
+  virtual HRESULT STDMETHODCALLTYPE FindAll(TTreeScope scope, IUIAutomationCondition* condition,
+                                            IUIAutomationElementArray** found) = 0;
+  virtual HRESULT STDMETHODCALLTYPE FindFirstBuildCache(void*, void*, void*, void*) = 0;
+  virtual HRESULT STDMETHODCALLTYPE FindAllBuildCache(void*, void*, void*, void*) = 0;
+  virtual HRESULT STDMETHODCALLTYPE BuildUpdatedCache(void*, void*) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetCurrentPropertyValue(long property, VARIANT* value) = 0;
+};
+struct IUIAutomation : IUnknown {
+  virtual HRESULT STDMETHODCALLTYPE CompareElements(void*, void*, BOOL*) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CompareRuntimeIds(void*, void*, BOOL*) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetRootElement(IUIAutomationElement**) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ElementFromHandle(HWND window, IUIAutomationElement** element) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ElementFromPoint(POINT, IUIAutomationElement**) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetFocusedElement(IUIAutomationElement**) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetRootElementBuildCache(void*, void*) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ElementFromHandleBuildCache(void*, void*, void*) = 0;
+  virtual HRESULT STDMETHODCALLTYPE ElementFromPointBuildCache(POINT, void*, void*) = 0;
+  virtual HRESULT STDMETHODCALLTYPE GetFocusedElementBuildCache(void*, void*) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateTreeWalker(void*, void*) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ControlViewWalker(void*) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ContentViewWalker(void*) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_RawViewWalker(void*) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_RawViewCondition(void*) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ControlViewCondition(void*) = 0;
+  virtual HRESULT STDMETHODCALLTYPE get_ContentViewCondition(void*) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateCacheRequest(void*) = 0;
+  virtual HRESULT STDMETHODCALLTYPE CreateTrueCondition(IUIAutomationCondition** condition) = 0;
+};
+#pragma GCC diagnostic pop
+constexpr CLSID CLSID_CUIAutomation{0xff48dba4, 0x60ef, 0x4201, {0xaa, 0x87, 0x54, 0x10, 0x3e, 0xef, 0x59, 0x4e}};
+constexpr IID IID_IUIAutomation{0x30cbe57d, 0xd9d0, 0x452a, {0xab, 0x13, 0x7a, 0xc5, 0xac, 0x48, 0x25, 0xee}};
+
+// One element as UI Automation gives it.
+struct TUiaElement {
+  long ControlType = 0;
+  std::wstring Name;
+  RECT Bounds{};
+  bool Focused = false;
+};
+
+TUiaElement ReadUia(IUIAutomationElement* e) {
+  TUiaElement out;
+  VARIANT v;
+  VariantInit(&v);
+  if (SUCCEEDED(e->GetCurrentPropertyValue(ControlTypePropertyId, &v)) && v.vt == VT_I4) out.ControlType = v.lVal;
+  VariantClear(&v);
+  if (SUCCEEDED(e->GetCurrentPropertyValue(NamePropertyId, &v)) && v.vt == VT_BSTR && v.bstrVal)
+    out.Name.assign(v.bstrVal, SysStringLen(v.bstrVal));
+  VariantClear(&v);
+  // Left, top, width and height, as doubles.
+  if (SUCCEEDED(e->GetCurrentPropertyValue(BoundingRectanglePropertyId, &v)) && v.vt == (VT_ARRAY | VT_R8) &&
+      v.parray && v.parray->rgsabound[0].cElements == 4) {
+    const auto* d = static_cast<const double*>(v.parray->pvData);
+    out.Bounds = RECT{static_cast<LONG>(d[0]), static_cast<LONG>(d[1]), static_cast<LONG>(d[0] + d[2]),
+                      static_cast<LONG>(d[1] + d[3])};
+  }
+  VariantClear(&v);
+  if (SUCCEEDED(e->GetCurrentPropertyValue(HasKeyboardFocusPropertyId, &v)) && v.vt == VT_BOOL)
+    out.Focused = v.boolVal != VARIANT_FALSE;
+  VariantClear(&v);
+  return out;
+}
+
+long ControlTypeOf(const TDesigned& d) {
+  switch (d.Role) {
+    case ROLE_SYSTEM_PUSHBUTTON:
+      return ButtonControlType;
+    case ROLE_SYSTEM_LINK:
+      return HyperlinkControlType;
+    case ROLE_SYSTEM_GRAPHIC:
+      return ImageControlType;
+    case ROLE_SYSTEM_TEXT:
+      return EditControlType;
+    default:
+      return TextControlType;
+  }
+}
+
+// Every element under the window, in the order of the tree, which is the order it is read in: the
+// window's offered controls, each as its design says, the box with the keyboard focus, nothing
+// that acts or shows a picture without a name, and no decoration.
+template <std::size_t N>
+void ExpectUiaTree(HWND window, const std::wstring& caption, const TDesigned (&design)[N], bool focused) {
+  SCOPED_TRACE(Utf8(caption) + " through UI Automation at " + std::to_string(Dpi()) + " dpi");
+  TRef<IUIAutomation> automation;
+  ASSERT_HRESULT_SUCCEEDED(CoCreateInstance(CLSID_CUIAutomation, nullptr, CLSCTX_INPROC_SERVER, IID_IUIAutomation,
+                                            reinterpret_cast<void**>(automation.Out())));
+  TRef<IUIAutomationElement> root;
+  ASSERT_HRESULT_SUCCEEDED(automation->ElementFromHandle(window, root.Out()));
+  ASSERT_NE(root.Get(), nullptr);
+  TRef<IUIAutomationCondition> all;
+  ASSERT_HRESULT_SUCCEEDED(automation->CreateTrueCondition(all.Out()));
+  TRef<IUIAutomationElementArray> found;
+  ASSERT_HRESULT_SUCCEEDED(root->FindAll(TreeScope_Descendants, all.Get(), found.Out()));
+  int length = 0;
+  ASSERT_HRESULT_SUCCEEDED(found->get_Length(&length));
+  std::vector<TUiaElement> elements;
+  std::string seen;
+  for (int i = 0; i < length; ++i) {
+    TRef<IUIAutomationElement> e;
+    ASSERT_HRESULT_SUCCEEDED(found->GetElement(i, e.Out()));
+    const TUiaElement element = ReadUia(e.Get());
+    seen += std::to_string(element.ControlType) + " \"" + Utf8(element.Name) + "\"; ";
+    // The client area's own element, named by the window, holds the controls.
+    if (element.Name == caption && element.ControlType != TextControlType) continue;
+    elements.push_back(element);
+  }
+  SCOPED_TRACE("seen: " + seen);
+  const auto offered = OfferedOf(design);
+  ASSERT_EQ(elements.size(), offered.size());
+  for (std::size_t i = 0; i < offered.size(); ++i) {
+    const TDesigned& d = offered[i];
+    const TUiaElement& e = elements[i];
+    SCOPED_TRACE("element " + std::to_string(i + 1) + " \"" + Utf8(d.Name) + "\"");
+    EXPECT_EQ(e.ControlType, ControlTypeOf(d));
+    EXPECT_EQ(Utf8(e.Name), Utf8(d.Name));
+    const RECT want = Expected(window, d);
+    // The box's element is its window, border included; its MSAA object is its client area.
+    if (d.Role == Text_) {
+      RECT placed;
+      GetWindowRect(FindWindowExW(window, nullptr, L"Edit", nullptr), &placed);
+      EXPECT_TRUE(EqualRect(&e.Bounds, &placed)) << Describe(e.Bounds) << ", expected " << Describe(placed);
+    } else {
+      EXPECT_TRUE(EqualRect(&e.Bounds, &want)) << Describe(e.Bounds) << ", expected " << Describe(want);
+    }
+    EXPECT_EQ(e.Focused, focused && d.Role == Text_);
+    if (e.ControlType == ButtonControlType || e.ControlType == HyperlinkControlType ||
+        e.ControlType == ImageControlType) {
+      EXPECT_FALSE(e.Name.empty()) << "an element that acts or shows a picture has no name";
+    }
+  }
+}
+
 class Accessibility : public testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -372,6 +527,19 @@ TEST_F(Accessibility, AboutWindowTreeIsItsDescription) {
   ExpectTree(about, TProgram::AboutCaption, AboutWindow);
   ExpectActingControlsOnTop(about, AboutWindow);
   ExpectHitTests(about, TProgram::AboutCaption, AboutWindow);
+}
+
+// Under Wine 8 there is no UI Automation client to ask (its CUIAutomation is not registered): these
+// run under the second runtime only (tests/e2e/CMakeLists.txt).
+TEST_F(Accessibility, UiAutomationReadsTheMainWindowAsItsDescription) {
+  ASSERT_TRUE(Poll(10000, [&] { return GetForegroundWindow() == main; })) << "the main window is not in front";
+  ExpectUiaTree(main, TProgram::MainCaption, MainWindow, true);
+}
+
+TEST_F(Accessibility, UiAutomationReadsTheAboutWindowAsItsDescription) {
+  HWND about = ShowAbout();
+  ASSERT_NE(about, nullptr);
+  ExpectUiaTree(about, TProgram::AboutCaption, AboutWindow, false);
 }
 
 TEST_F(Accessibility, NavigationGoesThroughTheChildrenInOrderAndBySide) {
