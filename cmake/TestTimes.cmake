@@ -9,7 +9,9 @@
 # waiting for, and keeps its evidence);
 # CTest's timeout comes 60 s later, for the clean-up, so that no test is ended by CTest's. The
 # times also make the longest tests start first (COST) on a machine that has no times of its own.
-# A test missing from the table stops the configuration: measure it and add it. The fault cases
+# A test missing from the table stops the configuration: measure it and add it. A test's second
+# run under Wine 10 (NAME_wine10) takes what its run under Wine 8 does, within a second on 2 and on
+# 8 processors, and has its time. The fault cases
 # (faults_*) and the parts of the fault sample (faults_sample_*) each take the longest of their kind:
 # whichever of them comes first to a path makes that path's record, once for the run, which the
 # others then wait for; a case of two failures may also make the run of its first failure
