@@ -9,24 +9,33 @@
 # waiting for, and keeps its evidence);
 # CTest's timeout comes 60 s later, for the clean-up, so that no test is ended by CTest's. The
 # times also make the longest tests start first (COST) on a machine that has no times of its own.
-# A test missing from the table stops the configuration: measure it and add it. The fault cases
+# A test missing from the table stops the configuration: measure it and add it. A test's second
+# run under Wine 10 (NAME_wine10) takes what its run under Wine 8 does, within a second on 2 and on
+# 8 processors, and has its time. The fault cases
 # (faults_*) and the parts of the fault sample (faults_sample_*) each take the longest of their kind:
 # whichever of them comes first to a path makes that path's record, once for the run, which the
 # others then wait for; a case of two failures may also make the run of its first failure
 # (faults_*_then_*, faults_*_twice: 70), and each part of the two-failure sample those of four.
 set(kdl_test_times
   e2e_about=54
+  e2e_about_wine10=54
   e2e_accessibility_144=18
+  e2e_accessibility_144_wine10=18
   e2e_accessibility_96=33
+  e2e_accessibility_96_wine10=33
   e2e_capture-faults=33
   e2e_failing-capture=27
   e2e_main-window=112
+  e2e_main-window_wine10=112
   e2e_probe_selftest=58
   e2e_program=22
   e2e_release=31
+  e2e_release_wine10=31
   e2e_scaled=42
+  e2e_scaled_wine10=42
   e2e_soak=49
   e2e_tray=58
+  e2e_tray_wine10=58
   faults_allocation_after_file_created=49
   faults_allocation_after_file_created_2=49
   faults_allocation_in_static_initialiser=49
@@ -101,6 +110,7 @@ set(kdl_test_times
   win_timer=15
   win_tray=8
   win_vcl=8
+  wine10_prefix=16
 )
 
 function(kdl_test_times)

@@ -142,6 +142,12 @@ e2e_at_exit() {
 # KDL_FAILED; a script may call it early).
 e2e_end_session() {
   local status=${1:-0} hook
+  # A probe still starting when the session's server is ended would start a server of its own in
+  # the prefix, which then writes there while the prefix is removed: an answer says it is up, and
+  # then it ends with the session.
+  if [ -n "$e2e_probe_in" ] && [ ! -e "$e2e_state/probe/up" ] && kill -0 "$e2e_probe_pid" 2>/dev/null; then
+    e2e_probe dpi >/dev/null 2>&1 || true
+  fi
   e2e_probe_stop
   if [ -n "$e2e_watchdog_pid" ]; then
     kill "$e2e_watchdog_pid" 2>/dev/null || true
@@ -294,7 +300,9 @@ e2e_probe() {
       esac
     done
   } 9>"$e2e_state/probe/lock"
-  if [ -z "$code" ]; then
+  if [ -n "$code" ]; then
+    : >"$e2e_state/probe/up"
+  else
     echo "e2e: the probe gave no answer to \"$*\" within 60 s; it is stopped" >&2
     kill "$e2e_probe_pid" 2>/dev/null || true
     return 124

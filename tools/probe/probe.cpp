@@ -29,7 +29,7 @@
 //   focus                        the focused control of the foreground window: a children line
 //                                and the top-level caption (or WINDOW when the window itself)
 //   close CAPTION                posts WM_CLOSE to that window
-//   tray                         the icons in Wine's notification-area window: hwnd pid x,y,w,h
+//   tray                         the icons in the notification area: hwnd pid x,y,w,h
 //                                (screen rectangle of the icon), one line each
 //   wait-tray N MS               polls until exactly N icons are shown there; prints them
 //   wait-tip MS                  polls until the tip of one of them is shown; hwnd text
@@ -67,6 +67,10 @@
 //                                as stored, REG_DWORD in decimal, anything else its size in bytes)
 //   memory PID                   working-set private-bytes handles gdi-objects user-objects of that
 //                                process (bytes, counts); 0 where the system keeps no count
+//   hold PID                     keeps a handle of that process, so that its exit code outlives it
+//                                (for a server's later wait-exit)
+//   wait-exit PID MS             waits for that process to end (through the held handle, else one
+//                                opened now); prints its exit code
 //   serve                        answers the commands above as they come on standard input, one a
 //                                line (its arguments separated by tabs, UTF-8, escaped as arguments
 //                                are), until the input ends: each answer is the command's output,
@@ -98,6 +102,7 @@
 #include <cwchar>
 #include <cwctype>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -616,18 +621,30 @@ int CmdClose(const std::wstring& caption) {
   return 0;
 }
 
-// ---- Wine's notification area ----
+// ---- the notification area ----
 
-// Without a system tray on the X display, Wine shows notification icons in a small window of its
-// own, each icon a child window drawn from the icon the program gave, with a tooltip for its tip.
-bool IsTrayWindow(HWND h) { return h && ClassName(h) == L"__winex11_standalone_tray"; }
+// Each icon is a child window drawn from the icon the program gave, with a tooltip for its tip.
+// Where they live differs between the runtimes: Wine 8, without a system tray on the X display,
+// shows them in a small window of its own; Wine 10, as Windows does, in the shell's own
+// notification area, explorer's taskbar window Shell_TrayWnd (here, with no taskbar, a small
+// window of that class standing alone).
+bool IsTrayWindow(HWND h) {
+  if (!h) return false;
+  const std::wstring name = ClassName(h);
+  return name == L"__winex11_standalone_tray" || name == L"Shell_TrayWnd";
+}
+bool IsTrayIcon(HWND h) {
+  if (!h) return false;
+  const std::wstring name = ClassName(h);
+  return name == L"__winex11_tray_icon" || name == L"__wine_tray_icon";
+}
 
 std::vector<HWND> TrayIcons() {
   std::vector<HWND> icons;
   for (HWND tray : TopLevelWindows()) {
     if (!IsTrayWindow(tray) || !IsWindowVisible(tray)) continue;
     for (HWND c : Descendants(tray))
-      if (ClassName(c) == L"__winex11_tray_icon" && IsWindowVisible(c)) icons.push_back(c);
+      if (IsTrayIcon(c) && IsWindowVisible(c)) icons.push_back(c);
   }
   return icons;
 }
@@ -661,12 +678,15 @@ int CmdWaitTray(long long count, long long ms) {
 int CmdWaitTip(long long ms) {
   HWND tip = nullptr;
   bool held = Poll(ms, [&] {
-    for (HWND h : TopLevelWindows())
-      if (IsWindowVisible(h) && ContainsNoCase(ClassName(h), L"tooltips_class32") &&
-          IsTrayWindow(GetWindow(h, GW_OWNER))) {
+    for (HWND h : TopLevelWindows()) {
+      if (!IsWindowVisible(h) || !ContainsNoCase(ClassName(h), L"tooltips_class32")) continue;
+      // Wine 8's tray owns its icons' tooltips, each of Wine 10's icons its own.
+      const HWND owner = GetWindow(h, GW_OWNER);
+      if (IsTrayWindow(owner) || IsTrayIcon(owner)) {
         tip = h;
         return true;
       }
+    }
     return false;
   });
   if (!held) return 1;
@@ -1092,6 +1112,49 @@ int CmdMemory(long long pid) {
   return 0;
 }
 
+// The processes a server holds a handle of: an ended process's exit code is there for as long as
+// a handle of it is open. (A process started through the shell, from a shortcut say, is no child
+// of the test's to wait for: its shell may give no handle of it.)
+std::vector<std::pair<DWORD, HANDLE>> heldProcesses;
+
+HANDLE HeldProcess(DWORD pid) {
+  for (const auto& [id, handle] : heldProcesses)
+    if (id == pid) return handle;
+  return nullptr;
+}
+
+int CmdHold(long long pid) {
+  const auto id = static_cast<DWORD>(pid);
+  if (HeldProcess(id)) return 0;
+  HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  if (!process) {
+    Error(L"no process " + std::to_wstring(pid));
+    return 1;
+  }
+  heldProcesses.emplace_back(id, process);
+  return 0;
+}
+
+int CmdWaitExit(long long pid, long long ms) {
+  const auto id = static_cast<DWORD>(pid);
+  HANDLE held = HeldProcess(id);
+  HANDLE process = held ? held : OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  if (!process) {
+    Error(L"no process " + std::to_wstring(pid));
+    return 1;
+  }
+  DWORD code = 0;
+  const bool ended =
+      WaitForSingleObject(process, static_cast<DWORD>(ms)) == WAIT_OBJECT_0 && GetExitCodeProcess(process, &code);
+  if (!held) CloseHandle(process);
+  if (!ended) {
+    Error(L"process " + std::to_wstring(pid) + L" still running after " + std::to_wstring(ms) + L" ms");
+    return 1;
+  }
+  Write(std::to_wstring(code));
+  return 0;
+}
+
 // Every command: its name, its arguments as the usage shows them, and what runs it. The table is
 // both the dispatch and the usage text, so that a command cannot be reachable and yet unlisted.
 struct Command {
@@ -1215,6 +1278,16 @@ const Command kCommands[] = {
        long long v[1];
        return Integers(a, 1, v) ? CmdMemory(v[0]) : kWrongLine;
      }},
+    {L"hold", L"PID",
+     [](const auto& a) {
+       long long v[1];
+       return Integers(a, 1, v) ? CmdHold(v[0]) : kWrongLine;
+     }},
+    {L"wait-exit", L"PID MS",
+     [](const auto& a) {
+       long long v[2];
+       return Integers(a, 2, v) ? CmdWaitExit(v[0], v[1]) : kWrongLine;
+     }},
     {L"serve", L"", [](const auto& a) { return a.size() == 2 && !serving ? CmdServe() : kWrongLine; }},
 };
 
@@ -1277,9 +1350,24 @@ int CmdServe() {
 
 }  // namespace
 
+// Coordinates and sizes in physical pixels, the ones xdotool and the screen picture use, on every
+// monitor whatever its dpi: per-monitor aware where the system knows it (Windows 10 1703), as
+// only such a process is given the physical pixels of a monitor whose dpi is not the system's; else
+// aware of the system's dpi, which is then every monitor's.
+void UsePhysicalPixels() {
+  using TSetProcessDpiAwarenessContext = BOOL(WINAPI*)(HANDLE);
+  // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2, written out as the headers give it only for
+  // Windows 10.
+  const auto perMonitorV2 = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-4));
+  HMODULE user32 = GetModuleHandleW(L"user32.dll");
+  const auto set = user32 ? reinterpret_cast<TSetProcessDpiAwarenessContext>(
+                                reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")))
+                          : nullptr;
+  if (!set || !set(perMonitorV2)) SetProcessDPIAware();
+}
+
 int wmain(int argc, wchar_t** rawArgv) {
-  // Coordinates and sizes in physical pixels, the ones xdotool and the screen picture use.
-  SetProcessDPIAware();
+  UsePhysicalPixels();
   std::vector<std::wstring> argv;
   for (int i = 0; i < argc; ++i) argv.push_back(Unescape(rawArgv[i]));
   return Run(argv);
