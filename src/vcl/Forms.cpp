@@ -36,6 +36,9 @@ TApplication* TForm::OwnerApplication() const noexcept { return application_; }
 TApplication& TForm::App() const noexcept { return application_ ? *application_ : *Application; }
 
 TForm::~TForm() {
+  // The window's messages meanwhile (the focus leaving the edit box as it goes) find no controls
+  // to ask: they are the default handling's.
+  destroying_ = true;
   components_.clear();  // child windows go before their parent
   if (handle_ && IsWindow(handle_)) DestroyWindow(handle_);
 }
@@ -104,6 +107,7 @@ void TForm::Load() {
   // The form's own turn comes last, so that a class can finish what its description cannot say
   // (a text held in a constant) on fully loaded controls, before OnCreate and before its window.
   Loaded();
+  controls_.Number();
 }
 
 // The controls read the window's dpi while they scale. All or nothing: what can fail (a picture
@@ -329,6 +333,7 @@ void TForm::PaintWindow() {
 }
 
 LRESULT TForm::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (destroying_) return DefWindowProcW(handle_, message, wParam, lParam);
   std::optional<LRESULT> answer;
   switch (message) {
     case WM_GETDPISCALEDSIZE:

@@ -143,6 +143,7 @@ private:
   std::map<std::u16string, TKeyEvent> keyHandlers_;
   std::map<std::u16string, std::function<bool(TComponent*)>> fields_;
   TControl* pressed_ = nullptr;
+  bool destroying_ = false;  // from the destructor on
   TGdiObject<HBRUSH> editBrush_;
 };
 

@@ -8,8 +8,10 @@
 #include <windows.h>
 #include <oleacc.h>
 
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <set>
 #include <sstream>
 #include <string>
@@ -188,6 +190,30 @@ TEST_F(Accessibility, AControlHiddenAtRunTimeIsNeitherDrawnNorClickedNorOfferedA
   EXPECT_EQ(Describe(Children(object.Get())), Describe(before));
   EXPECT_EQ(object->accDoDefaultAction(Id(id)), S_OK);
   EXPECT_TRUE(PumpUntil([&] { return clicks == 2; })) << "the default action did not run";
+}
+
+// A window going with the focus in its edit box: as the box goes, the focus comes to the window,
+// whose messages then must not ask its controls, half of them gone, where the focus should go.
+// (Both Wines swallow an access violation in a window procedure; Windows may end the program.)
+std::atomic<int> accessViolations{0};
+LONG CALLBACK CountAccessViolation(EXCEPTION_POINTERS* exception) {
+  if (exception->ExceptionRecord->ExceptionCode == EXCEPTION_ACCESS_VIOLATION) ++accessViolations;
+  return EXCEPTION_CONTINUE_SEARCH;
+}
+
+TEST_F(Accessibility, AWindowThatGoesWithTheFocusInItsBoxAsksNothingOfItsControls) {
+  auto form = std::make_unique<TForm2>();
+  form->Create();
+  form->Show();
+  SetFocus(form->Edit1->Handle());
+  ASSERT_TRUE(PumpUntil([&] { return GetFocus() == form->Edit1->Handle(); })) << "the box has no focus";
+  accessViolations = 0;
+  void* handler = AddVectoredExceptionHandler(1, &CountAccessViolation);
+  ASSERT_NE(handler, nullptr);
+  form.reset();
+  PumpMessages();
+  RemoveVectoredExceptionHandler(handler);
+  EXPECT_EQ(accessViolations.load(), 0);
 }
 
 // A picture that only decorates (no name, nothing it does) is left out of what is offered, in both
