@@ -36,6 +36,8 @@ set(kdl_test_times
   e2e_soak=49
   e2e_tray=58
   e2e_tray_wine10=58
+  e2e_uia_144_wine10=20
+  e2e_uia_96_wine10=20
   faults_allocation_after_file_created=49
   faults_allocation_after_file_created_2=49
   faults_allocation_in_static_initialiser=49

@@ -58,15 +58,23 @@ std::vector<TControl*> TFormControls::OfferedControls() const {
   return offered;
 }
 
+void TFormControls::Number() {
+  byId_.clear();
+  for (TControl* c : all_)
+    if (c->Visible() && !Decorative(*c)) byId_.push_back(c);
+  for (TControl* c : all_)
+    if (!c->Visible() || Decorative(*c)) byId_.push_back(c);
+}
+
 long TFormControls::ChildId(const TControl& c) const noexcept {
-  for (std::size_t i = 0; i < all_.size(); ++i)
-    if (all_[i] == &c) return static_cast<long>(i + 1);
+  for (std::size_t i = 0; i < byId_.size(); ++i)
+    if (byId_[i] == &c) return static_cast<long>(i + 1);
   return 0;
 }
 
 TControl* TFormControls::Child(long id) const noexcept {
-  if (id < 1 || id > static_cast<long>(all_.size())) return nullptr;
-  TControl* c = all_[static_cast<std::size_t>(id - 1)];
+  if (id < 1 || id > static_cast<long>(byId_.size())) return nullptr;
+  TControl* c = byId_[static_cast<std::size_t>(id - 1)];
   return Offered(*c) ? c : nullptr;
 }
 

@@ -13,8 +13,12 @@ class TForm;
 // A form's controls as everything that shows them or reaches them sees them: the paint, the mouse,
 // the keyboard focus and assistive technology all ask here, and nothing works any of it out again.
 // The list is the description's order, which is the paint order (a later control is drawn over an
-// earlier one), and it is fixed once the description is loaded: a control's place in it, from 1, is
-// its child id for assistive technology for the life of the window, whatever is shown or hidden.
+// earlier one), and it is fixed once the description is loaded. Each control has a child id for
+// assistive technology for the life of the window, whatever is shown or hidden: from 1, first the
+// controls offered when the description is loaded, in its order, then the others. While nothing
+// is hidden, the offered controls are thus 1 to their number, as a client that counts children by
+// position takes them (Wine's UI Automation proxy does, and Windows documents it for a server
+// without IEnumVARIANT); the window's object enumerates them too, for the others.
 class TFormControls {
 public:
   explicit TFormControls(const TForm& form) noexcept : form_(form) {}
@@ -23,6 +27,8 @@ public:
 
   // While the description is loaded.
   void Add(TControl& control) { all_.push_back(&control); }
+  // Once it is: gives the child ids.
+  void Number();
   const std::vector<TControl*>& All() const noexcept { return all_; }
 
   // --- What the window shows, and what acts.
@@ -79,6 +85,7 @@ private:
 
   const TForm& form_;
   std::vector<TControl*> all_;
+  std::vector<TControl*> byId_;  // from id 1
 };
 
 }  // namespace vcl
