@@ -114,14 +114,12 @@ void TForm::Load() {
 // that cannot be loaded at the new size) is taken first, so that a failure leaves the layout the
 // window had, whole, for its own dpi; the next dpi change or show tries again.
 void TForm::Layout(int dpi) {
-  for (auto& c : components_)
-    if (auto* control = dynamic_cast<TControl*>(c.get())) control->PrepareForDpi(dpi);
+  for (TControl* control : controls_.All()) control->PrepareForDpi(dpi);
   dpi_ = dpi;
   laidOut_ = true;
   ClientWidth = MulDiv(designClientWidth_, dpi, 96);
   ClientHeight = MulDiv(designClientHeight_, dpi, 96);
-  for (auto& c : components_)
-    if (auto* control = dynamic_cast<TControl*>(c.get())) control->ScaleTo(dpi);
+  for (TControl* control : controls_.All()) control->ScaleTo(dpi);
   controls_.TellEach(EVENT_OBJECT_LOCATIONCHANGE);
 }
 
@@ -250,9 +248,8 @@ void TForm::FitToMonitor(const TClassIcons* classIcons) {
 
 // The controls' windows are made where the layout has put them.
 void TForm::CreateControls() {
-  for (auto& c : components_)
-    if (auto* control = dynamic_cast<TControl*>(c.get()); control && control->Windowed())
-      control->CreateHandle(handle_);
+  for (TControl* control : controls_.All())
+    if (control->Windowed()) control->CreateHandle(handle_);
 }
 
 void TForm::CreateHandle() {
